@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "support/SharedInstance.h"
+#include "platform/SharedInstance.h"
 
 namespace quizdeck::platform {
 namespace {
@@ -29,13 +29,13 @@ T& require(const std::shared_ptr<T>& port, const char* name) {
 }  // namespace
 
 void install(Platform platform) {
-  support::resetSharedInstances();
+  resetSharedInstances();
   slot() = std::move(platform);
   installed() = true;
 }
 
 void uninstall() {
-  support::resetSharedInstances();
+  resetSharedInstances();
   slot() = Platform{};
   installed() = false;
 }

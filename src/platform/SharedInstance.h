@@ -12,7 +12,7 @@
 #include <memory>
 #include <mutex>
 
-namespace quizdeck::support {
+namespace quizdeck::platform {
 
 // Registers a reset to run on resetSharedInstances(). Thread-safe.
 void registerSharedReset(std::function<void()> reset);
@@ -63,4 +63,4 @@ class SharedInstance {
   bool registered_ = false;
 };
 
-}  // namespace quizdeck::support
+}  // namespace quizdeck::platform

@@ -1,8 +1,8 @@
-#include "support/SharedInstance.h"
+#include "platform/SharedInstance.h"
 
 #include <vector>
 
-namespace quizdeck::support {
+namespace quizdeck::platform {
 namespace {
 
 struct Registry {
@@ -32,4 +32,4 @@ void resetSharedInstances() {
   for (auto it = resets.rbegin(); it != resets.rend(); ++it) (*it)();
 }
 
-}  // namespace quizdeck::support
+}  // namespace quizdeck::platform
