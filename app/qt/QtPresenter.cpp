@@ -1,0 +1,157 @@
+#include "QtPresenter.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ProgressOverlay.h"
+
+namespace quizdeck::qt {
+namespace {
+
+const char* kCardStyle =
+    "QFrame#card { background: white; border-radius: 12px; }"
+    "QLabel#title { font-size: 17px; font-weight: 600; color: #111; }"
+    "QLabel#message { font-size: 14px; color: #333; }"
+    "QPushButton { font-size: 17px; color: #0a7aff; background: white; border: none;"
+    "  border-top: 1px solid #ddd; padding: 11px; }"
+    "QPushButton:pressed { background: #eee; }"
+    "QPushButton#cancel { font-weight: 600; border-top: none; border-radius: 12px; }";
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// A frameless dialog covering the host with a dimmed background and a card.
+QDialog* makeSheet(QWidget* host, bool bottom, QVBoxLayout** cardLayout, QVBoxLayout** outer) {
+  auto* dialog = new QDialog(host, Qt::FramelessWindowHint | Qt::Dialog);
+  dialog->setAttribute(Qt::WA_TranslucentBackground);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->setStyleSheet(kCardStyle);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->setContentsMargins(bottom ? 8 : 40, 8, bottom ? 8 : 40, 8);
+  layout->addStretch();
+  auto* card = new QFrame(dialog);
+  card->setObjectName("card");
+  auto* inner = new QVBoxLayout(card);
+  inner->setContentsMargins(0, 0, 0, 0);
+  inner->setSpacing(0);
+  layout->addWidget(card);
+  if (!bottom) layout->addStretch();
+  *cardLayout = inner;
+  *outer = layout;
+  if (host) dialog->setGeometry(QRect(host->mapToGlobal(QPoint(0, 0)), host->size()));
+  return dialog;
+}
+
+}  // namespace
+
+QtPresenter::QtPresenter() = default;
+QtPresenter::~QtPresenter() = default;
+
+void QtPresenter::setHost(QWidget* host) { host_ = host; }
+
+platform::AlertId QtPresenter::present(QDialog* dialog, ButtonHandler onButton) {
+  const platform::AlertId id = nextId_++;
+  dialogs_.append(dialog);
+  QObject::connect(dialog, &QDialog::finished, dialog, [onButton](int result) {
+    if (onButton && result >= 0) onButton(result);
+  });
+  dialog->open();
+  return id;
+}
+
+platform::AlertId QtPresenter::showAlert(const std::string& title, const std::string& message,
+                                         const std::vector<std::string>& buttons, ButtonHandler onButton) {
+  QVBoxLayout* card = nullptr;
+  QVBoxLayout* outer = nullptr;
+  QDialog* dialog = makeSheet(host_, false, &card, &outer);
+  auto* text = new QVBoxLayout;
+  text->setContentsMargins(16, 20, 16, 18);
+  text->setSpacing(6);
+  if (!title.empty()) {
+    auto* label = new QLabel(qs(title));
+    label->setObjectName("title");
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    text->addWidget(label);
+  }
+  if (!message.empty()) {
+    auto* label = new QLabel(qs(message));
+    label->setObjectName("message");
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    text->addWidget(label);
+  }
+  card->addLayout(text);
+  // Two buttons side by side, more stacked, as on a phone.
+  QBoxLayout* row = buttons.size() == 2 ? static_cast<QBoxLayout*>(new QHBoxLayout)
+                                        : static_cast<QBoxLayout*>(new QVBoxLayout);
+  row->setSpacing(0);
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    auto* button = new QPushButton(qs(buttons[i]));
+    button->setCursor(Qt::PointingHandCursor);
+    QObject::connect(button, &QPushButton::clicked, dialog, [dialog, i] { dialog->done(static_cast<int>(i)); });
+    row->addWidget(button);
+  }
+  card->addLayout(row);
+  return present(dialog, std::move(onButton));
+}
+
+platform::AlertId QtPresenter::showActionSheet(const std::string& title, const std::vector<std::string>& buttons,
+                                               const std::string& cancelTitle, ButtonHandler onButton) {
+  QVBoxLayout* card = nullptr;
+  QVBoxLayout* outer = nullptr;
+  QDialog* dialog = makeSheet(host_, true, &card, &outer);
+  if (!title.empty()) {
+    auto* label = new QLabel(qs(title));
+    label->setObjectName("message");
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setContentsMargins(16, 14, 16, 14);
+    card->addWidget(label);
+  }
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    auto* button = new QPushButton(qs(buttons[i]));
+    QObject::connect(button, &QPushButton::clicked, dialog, [dialog, i] { dialog->done(static_cast<int>(i)); });
+    card->addWidget(button);
+  }
+  if (!cancelTitle.empty()) {
+    auto* cancel = new QPushButton(qs(cancelTitle));
+    cancel->setObjectName("cancel");
+    const int index = static_cast<int>(buttons.size());
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog, index] { dialog->done(index); });
+    outer->addSpacing(8);
+    outer->addWidget(cancel);
+  }
+  return present(dialog, std::move(onButton));
+}
+
+ProgressOverlay* QtPresenter::ensureOverlay() {
+  if (!overlay_ && host_) overlay_ = new ProgressOverlay(host_);
+  return overlay_;
+}
+
+void QtPresenter::showProgress(const std::string& status) {
+  if (auto* overlay = ensureOverlay()) overlay->present(ProgressOverlay::Kind::progress, qs(status));
+}
+void QtPresenter::showSuccess(const std::string& text) {
+  if (auto* overlay = ensureOverlay()) overlay->present(ProgressOverlay::Kind::success, qs(text));
+}
+void QtPresenter::showError(const std::string& text) {
+  if (auto* overlay = ensureOverlay()) overlay->present(ProgressOverlay::Kind::error, qs(text));
+}
+void QtPresenter::dismissProgress() {
+  if (overlay_) overlay_->dismiss();
+}
+
+QList<QDialog*> QtPresenter::openDialogs() const {
+  QList<QDialog*> out;
+  for (const auto& dialog : dialogs_) {
+    if (dialog && dialog->isVisible()) out.append(dialog);
+  }
+  return out;
+}
+
+}  // namespace quizdeck::qt

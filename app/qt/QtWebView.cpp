@@ -1,0 +1,150 @@
+#include "QtWebView.h"
+
+#include <QMetaType>
+#include <QTimer>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+
+#include <cmath>
+#include <functional>
+
+namespace quizdeck::qt {
+
+// Asks the delegate before every main-frame navigation.
+class QtWebView::Page final : public QWebEnginePage {
+ public:
+  Page(QWebEngineProfile* profile, std::function<bool(const QUrl&)> shouldLoad)
+      : QWebEnginePage(profile), shouldLoad_(std::move(shouldLoad)) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+    if (!isMainFrame) return true;
+    return shouldLoad_(url);
+  }
+
+ private:
+  std::function<bool(const QUrl&)> shouldLoad_;
+};
+
+QtWebView::QtWebView(QWebEngineProfile* profile) : view_(new QWebEngineView) {
+  std::weak_ptr<bool> alive = alive_;
+  auto* page = new Page(profile, [this, alive](const QUrl& url) {
+    auto flag = alive.lock();
+    if (!flag || !*flag || !delegate_) return true;
+    return delegate_->webViewShouldStartLoad(url.toString().toStdString());
+  });
+  page->setParent(view_);
+  view_->setPage(page);
+  view_->setContextMenuPolicy(Qt::NoContextMenu);
+
+  QObject::connect(page, &QWebEnginePage::loadingChanged, view_,
+                   [this, alive](const QWebEngineLoadingInfo& info) {
+                     auto flag = alive.lock();
+                     if (!flag || !*flag || !delegate_) return;
+                     const std::string url = info.url().toString().toStdString();
+                     switch (info.status()) {
+                       case QWebEngineLoadingInfo::LoadStartedStatus:
+                         delegate_->webViewDidStartLoad(url);
+                         break;
+                       case QWebEngineLoadingInfo::LoadSucceededStatus: {
+                         // Cookies set by the response reach the jar through
+                         // queued signals; let them arrive before the finish.
+                         QTimer::singleShot(0, view_, [this, alive] {
+                           auto live = alive.lock();
+                           if (!live || !*live || !delegate_ || !view_) return;
+                           delegate_->webViewDidFinishLoad(view_->url().toString().toStdString());
+                         });
+                         break;
+                       }
+                       case QWebEngineLoadingInfo::LoadFailedStatus:
+                       case QWebEngineLoadingInfo::LoadStoppedStatus:
+                         delegate_->webViewDidFailLoad(url, info.errorString().toStdString());
+                         break;
+                     }
+                   });
+}
+
+QtWebView::~QtWebView() {
+  *alive_ = false;
+  if (view_) {
+    if (!view_->parent()) {
+      view_->deleteLater();
+    } else {
+      view_->hide();
+      view_->deleteLater();
+    }
+  }
+}
+
+void QtWebView::loadRequest(const std::string& url, const std::string& method, const std::string& body,
+                            const platform::WebHeaders& headers) {
+  if (!view_) return;
+  QWebEngineHttpRequest request(QUrl(QString::fromStdString(url)));
+  request.setMethod(method == "POST" ? QWebEngineHttpRequest::Post : QWebEngineHttpRequest::Get);
+  for (const auto& [name, value] : headers) {
+    request.setHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+  }
+  if (!body.empty()) request.setPostData(QByteArray::fromStdString(body));
+  view_->load(request);
+}
+
+void QtWebView::loadFile(const std::filesystem::path& path) {
+  if (view_) view_->load(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+}
+
+std::optional<std::string> QtWebView::textOfScriptValue(const QVariant& value) {
+  if (!value.isValid() || value.isNull()) return std::nullopt;
+  switch (value.metaType().id()) {
+    case QMetaType::QString:
+      return value.toString().toStdString();
+    case QMetaType::Bool:
+      return value.toBool() ? "true" : "false";
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+      return value.toString().toStdString();
+    case QMetaType::Double: {
+      const double number = value.toDouble();
+      if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 1e15) {
+        return std::to_string(static_cast<long long>(number));
+      }
+      return QString::number(number, 'g', 17).toStdString();
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+void QtWebView::evaluate(const std::string& script, ScriptCallback callback) {
+  std::weak_ptr<bool> alive = alive_;
+  if (!view_) {
+    if (callback) QTimer::singleShot(0, [callback] { callback(std::nullopt); });
+    return;
+  }
+  view_->page()->runJavaScript(QString::fromStdString(script),
+                               [alive, callback](const QVariant& value) {
+                                 if (!callback) return;
+                                 auto flag = alive.lock();
+                                 if (!flag || !*flag) {
+                                   callback(std::nullopt);
+                                   return;
+                                 }
+                                 callback(textOfScriptValue(value));
+                               });
+}
+
+void QtWebView::stopLoading() {
+  if (view_) view_->stop();
+}
+
+std::string QtWebView::currentUrl() const {
+  return view_ ? view_->url().toString().toStdString() : std::string();
+}
+
+std::shared_ptr<platform::WebView> QtWebViewFactory::makeWebView() {
+  return std::make_shared<QtWebView>(profile_);
+}
+
+}  // namespace quizdeck::qt

@@ -1,0 +1,265 @@
+#include "ShellApplication.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+#include <nlohmann/json.hpp>
+
+#include "CookieBridge.h"
+#include "QtMainLoop.h"
+#include "QtPorts.h"
+#include "QtPresenter.h"
+#include "QtWebView.h"
+#include "ShellWindow.h"
+#include "core/AppDelegate.h"
+#include "core/AppServices.h"
+#include "gateway/CookieManager.h"
+#include "platform/CookieJar.h"
+#include "platform/Platform.h"
+#include "platform/desktop/CurlHttpQueue.h"
+#include "platform/desktop/DesktopPorts.h"
+#include "platform/desktop/DesktopStores.h"
+#include "support/Log.h"
+
+#if __has_include("core/QZHTTPEngine.h")
+#include "core/QZHTTPEngine.h"
+#define QUIZDECK_HAVE_SERVICE_CLIENT 1
+#endif
+
+namespace quizdeck::qt {
+namespace {
+
+constexpr const char* kForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+
+}  // namespace
+
+// ---------------------------------------------------------------- options
+
+QString ShellOptions::usage() {
+  return "usage: quizdeck [--server URL] [--config FILE] [--home DIR] [--no-single-instance] [quizdeck://...]\n"
+         "  --server URL   every server base at URL (the sandbox)\n"
+         "  --config FILE  JSON with ssoBase, gatewayBase, portalBase, userPortalBase, autoUpdateBase\n"
+         "  --home DIR     data root (also $QUIZDECK_HOME)\n";
+}
+
+std::optional<ShellOptions> ShellOptions::parse(const QStringList& arguments, QString* error) {
+  ShellOptions options;
+  auto fail = [&](const QString& text) -> std::optional<ShellOptions> {
+    if (error) *error = text;
+    return std::nullopt;
+  };
+  auto isHttpBase = [](const QString& url) {
+    return url.startsWith("http://") || url.startsWith("https://");
+  };
+  for (int i = 0; i < arguments.size(); ++i) {
+    const QString& arg = arguments[i];
+    auto value = [&](QString* out) {
+      if (i + 1 >= arguments.size()) return false;
+      *out = arguments[++i];
+      return true;
+    };
+    QString text;
+    if (arg == "--server") {
+      if (!value(&text) || !isHttpBase(text)) return fail("--server needs an http or https address");
+      while (text.endsWith('/')) text.chop(1);
+      options.servers = ServerConfig::allAt(text.toStdString());
+    } else if (arg == "--config") {
+      if (!value(&text)) return fail("--config needs a file");
+      QFile file(text);
+      if (!file.open(QIODevice::ReadOnly)) return fail("cannot read " + text);
+      nlohmann::json json;
+      try {
+        json = nlohmann::json::parse(file.readAll().toStdString());
+      } catch (const nlohmann::json::exception& e) {
+        return fail(text + ": " + QString::fromStdString(e.what()));
+      }
+      auto config = ServerConfig::fromJson(json);
+      if (!config) return fail(text + ": not a server configuration");
+      options.servers = *config;
+    } else if (arg == "--home") {
+      if (!value(&text)) return fail("--home needs a directory");
+      options.home = std::filesystem::path(text.toStdString());
+    } else if (arg == "--no-single-instance") {
+      options.singleInstance = false;
+    } else if (arg.startsWith("quizdeck:", Qt::CaseInsensitive)) {
+      options.urls.push_back(arg.toStdString());
+    } else if (arg == "--help" || arg == "-h") {
+      return fail(usage());
+    } else if (arg.startsWith("-")) {
+      return fail("unknown option " + arg + "\n" + usage());
+    } else {
+      return fail("not a quizdeck: address: " + arg);
+    }
+  }
+  return options;
+}
+
+// ---------------------------------------------------------------- start-up
+
+ShellApplication::ShellApplication(ShellOptions options) : options_(std::move(options)) {}
+
+ShellApplication::~ShellApplication() {
+  window_.reset();
+  delegate_.reset();
+  bridge_.reset();
+  platform::uninstall();
+  delete profile_;
+}
+
+QString ShellApplication::instanceKey() const {
+  const QByteArray digest =
+      QCryptographicHash::hash(QByteArray::fromStdString(dataDir_.string()), QCryptographicHash::Sha1).toHex();
+  return "quizdeck-" + QString::fromLatin1(digest.left(16));
+}
+
+bool ShellApplication::start() {
+  auto paths = std::make_shared<platform::desktop::XdgPaths>(options_.home);
+  dataDir_ = paths->dataDir();
+  if (options_.singleInstance && forwardToRunningInstance()) return false;
+
+  loop_ = std::make_shared<QtMainLoop>();
+  presenter_ = std::make_shared<QtPresenter>();
+  reachability_ = std::make_shared<QtReachability>();
+  auto clock = std::make_shared<platform::desktop::SystemClock>();
+  cookieJar_ = std::make_shared<platform::CookieJar>(clock);
+
+  // One off-the-record profile: the core's cookie jar is the only place
+  // cookies are kept; the web engine mirrors it.
+  profile_ = new QWebEngineProfile;
+  profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+  profile_->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+
+  platform::Platform ports;
+  ports.mainLoop = loop_;
+  ports.worker = std::make_shared<platform::desktop::ThreadWorker>();
+  ports.clock = clock;
+  ports.preferences = std::make_shared<platform::desktop::PlistPreferences>(dataDir_ / "Preferences.plist");
+  ports.keychain = std::make_shared<platform::desktop::FileKeychain>(dataDir_ / "Keychain.json");
+  ports.notificationCenter = std::make_shared<platform::NotificationCenter>();
+  ports.paths = paths;
+  ports.device = std::make_shared<platform::desktop::SystemDevice>();
+  ports.presenter = presenter_;
+  ports.textMetrics = std::make_shared<QtTextMetrics>();
+  ports.urlOpener = std::make_shared<platform::desktop::SystemUrlOpener>();
+  ports.httpQueue = std::make_shared<platform::desktop::CurlHttpQueue>(loop_, cookieJar_);
+  ports.cookieJar = cookieJar_;
+  ports.webViewFactory = std::make_shared<QtWebViewFactory>(profile_);
+  ports.reachability = reachability_;
+  platform::install(std::move(ports));
+  ServerConfig::use(options_.servers);
+  reachability_->start();
+  bridge_ = std::make_unique<CookieBridge>(profile_->cookieStore(), cookieJar_);
+
+  AppServices services = AppServices::placeholders();
+  services.makeLoginScreen = AppServices::webLoginScreen();
+  services.deleteCookies = [] { CookieManager::deleteCookie(); };
+#ifdef QUIZDECK_HAVE_SERVICE_CLIENT
+  services.updateSession = [] { QZHTTPEngine::sharedInstence().updateSession(); };
+  services.autoUpdate = [] { QZHTTPEngine::sharedInstence().autoUpdate(); };
+  services.requestServerMaintenanceStatus = [](AppServices::MaintenanceCompletion completion,
+                                               AppServices::MaintenanceFailure failure) {
+    QZHTTPEngine::sharedInstence().requestServerMaintenanceStatusWithDestinationTarget(
+        std::nullopt,
+        [completion](const std::optional<nlohmann::json>& value) {
+          if (completion) completion(value ? *value : nlohmann::json(nullptr));
+        },
+        std::move(failure));
+  };
+#endif
+  delegate_ = std::make_unique<AppDelegate>(std::move(services));
+  window_ = std::make_unique<ShellWindow>(delegate_->window());
+  presenter_->setHost(window_.get());
+  delegate_->applicationDidFinishLaunching();
+  log::info("quizdeck: data in {}, sign-on at {}, reachability from {}", dataDir_.string(),
+            ServerConfig::current().loginUrl(), reachability_->source().toStdString());
+  window_->show();
+
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, &ShellApplication::applicationStateChanged);
+  if (options_.singleInstance) listenForOtherInstances();
+  for (const auto& url : options_.urls) openUrl(QString::fromStdString(url));
+  return true;
+}
+
+void ShellApplication::openUrl(const QString& url) {
+  if (!delegate_) return;
+  log::debug("open url:{}", url.toStdString());
+  delegate_->applicationOpenURL(url.toStdString());
+  if (window_) {
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+  }
+}
+
+void ShellApplication::applicationStateChanged(Qt::ApplicationState state) {
+  const Qt::ApplicationState previous = lastState_;
+  lastState_ = state;
+  if (state != Qt::ApplicationActive) return;
+  // The first activation is the launch itself, not a return.
+  if (!wasActive_) {
+    wasActive_ = true;
+    return;
+  }
+  if (previous == Qt::ApplicationActive) return;
+  platform::notificationCenter().post(kForegroundNotification);
+  delegate_->applicationWillEnterForeground();
+}
+
+// ---------------------------------------------------------------- single instance
+
+bool ShellApplication::forwardToRunningInstance() {
+  QLocalSocket socket;
+  socket.connectToServer(instanceKey());
+  if (!socket.waitForConnected(500)) return false;
+  QByteArray message;
+  for (const auto& url : options_.urls) message += QByteArray::fromStdString(url) + '\n';
+  if (message.isEmpty()) message = "activate\n";
+  socket.write(message);
+  socket.waitForBytesWritten(1000);
+  socket.disconnectFromServer();
+  return true;
+}
+
+void ShellApplication::listenForOtherInstances() {
+  server_ = new QLocalServer(this);
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server_->listen(instanceKey())) {
+    // A socket left behind by a crashed instance: nobody answered above.
+    QLocalServer::removeServer(instanceKey());
+    if (!server_->listen(instanceKey())) {
+      log::warn("quizdeck: single-instance socket unavailable: {}", server_->errorString().toStdString());
+      return;
+    }
+  }
+  connect(server_, &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+      auto buffer = std::make_shared<QByteArray>();
+      connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
+        // A hand-off is a few short lines; refuse to buffer more.
+        if (buffer->size() < 64 * 1024) *buffer += socket->readAll().left(64 * 1024);
+        else socket->readAll();
+      });
+      connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
+        *buffer += socket->readAll();
+        for (const QByteArray& line : buffer->split('\n')) {
+          const QString text = QString::fromUtf8(line).trimmed();
+          if (text.startsWith("quizdeck:", Qt::CaseInsensitive)) {
+            openUrl(text);
+          } else if (text == "activate" && window_) {
+            window_->show();
+            window_->raise();
+            window_->activateWindow();
+          }
+        }
+        socket->deleteLater();
+      });
+    }
+  });
+}
+
+}  // namespace quizdeck::qt

@@ -1,0 +1,94 @@
+#pragma once
+// The desktop shell's composition root: reads the command line, installs the
+// desktop platform (Qt main loop, presenter, web views, cookie bridge,
+// reachability; libcurl request queue; plist preferences and keychain under
+// the data root), builds AppDelegate with the real sign-on screen, shows the
+// window, and forwards quizdeck: addresses to a running instance of the same
+// data root (or takes them itself). Main thread only; one per process.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ServerConfig.h"
+
+class QLocalServer;
+class QWebEngineProfile;
+
+namespace quizdeck {
+class AppDelegate;
+namespace platform {
+class CookieJar;
+}
+}  // namespace quizdeck
+
+namespace quizdeck::qt {
+
+class CookieBridge;
+class QtMainLoop;
+class QtPresenter;
+class QtReachability;
+class ShellWindow;
+
+struct ShellOptions {
+  std::optional<std::filesystem::path> home;  // --home DIR (else $QUIZDECK_HOME)
+  ServerConfig servers;                       // --config FILE, --server URL
+  std::vector<std::string> urls;              // quizdeck:// addresses handed over
+  bool singleInstance = true;                 // --no-single-instance turns it off
+
+  // Parses the arguments after the program name. Returns the error text
+  // for the user when they cannot be used.
+  static std::optional<ShellOptions> parse(const QStringList& arguments, QString* error);
+  static QString usage();
+};
+
+class ShellApplication final : public QObject {
+  Q_OBJECT
+ public:
+  explicit ShellApplication(ShellOptions options);
+  ~ShellApplication() override;
+
+  // Hands the addresses to a running instance with the same data root when
+  // there is one (returns false: this process should exit); otherwise
+  // starts: platform, AppDelegate, window, then the addresses. Returns true
+  // when this process runs the window.
+  bool start();
+
+  AppDelegate& delegate() { return *delegate_; }
+  ShellWindow& window() { return *window_; }
+  QtPresenter& presenter() { return *presenter_; }
+  platform::CookieJar& cookieJar() { return *cookieJar_; }
+  const std::filesystem::path& dataDir() const { return dataDir_; }
+  QString instanceKey() const;
+
+  // A quizdeck: address handed over by another program (or the command
+  // line): passed to AppDelegate as another app opening it would.
+  void openUrl(const QString& url);
+
+ private:
+  bool forwardToRunningInstance();
+  void listenForOtherInstances();
+  void applicationStateChanged(Qt::ApplicationState state);
+
+  ShellOptions options_;
+  std::filesystem::path dataDir_;
+  std::shared_ptr<QtMainLoop> loop_;
+  std::shared_ptr<QtPresenter> presenter_;
+  std::shared_ptr<QtReachability> reachability_;
+  std::shared_ptr<platform::CookieJar> cookieJar_;
+  QWebEngineProfile* profile_ = nullptr;
+  std::unique_ptr<CookieBridge> bridge_;
+  std::unique_ptr<AppDelegate> delegate_;
+  std::unique_ptr<ShellWindow> window_;
+  QLocalServer* server_ = nullptr;
+  Qt::ApplicationState lastState_ = Qt::ApplicationInactive;
+  bool wasActive_ = false;
+};
+
+}  // namespace quizdeck::qt

@@ -1,0 +1,30 @@
+// quizdeck: the desktop exam client.
+
+#include <QApplication>
+#include <QFont>
+#include <QTextStream>
+
+#include <cstdio>
+
+#include "ShellApplication.h"
+
+int main(int argc, char** argv) {
+  QApplication::setApplicationName("quizdeck");
+  QApplication::setOrganizationName("Quizdeck");
+  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  // Chinese text needs a CJK face behind the default one.
+  QFont font = QApplication::font();
+  font.setFamilies({font.family(), "WenQuanYi Micro Hei", "Noto Sans CJK SC"});
+  QApplication::setFont(font);
+
+  QString error;
+  auto options = quizdeck::qt::ShellOptions::parse(app.arguments().mid(1), &error);
+  if (!options) {
+    std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+    return 2;
+  }
+  quizdeck::qt::ShellApplication shell(std::move(*options));
+  if (!shell.start()) return 0;  // handed to the running instance
+  return QApplication::exec();
+}

@@ -1,0 +1,47 @@
+#include "SandboxContext.h"
+
+#include <chrono>
+
+namespace quizdeck::sandbox {
+
+int64_t nowMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string dumpJson(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void replyJson(httplib::Response& response, const nlohmann::json& value, int status) {
+  response.status = status;
+  response.set_content(dumpJson(value), "application/json; charset=utf-8");
+}
+
+std::string requestBaseUrl(const httplib::Request& request) {
+  std::string host = request.get_header_value("Host");
+  // Only a plain host[:port] is echoed into addresses we hand out.
+  const bool plain = !host.empty() && host.find_first_not_of(
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:[]") == std::string::npos;
+  if (!plain) host = request.local_addr + ":" + std::to_string(request.local_port);
+  return "http://" + host;
+}
+
+std::string htmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace quizdeck::sandbox

@@ -1,0 +1,148 @@
+// quizdeck-sandbox: the organisation's servers on one local port.
+//   quizdeck-sandbox [--port N] [--data DIR] [--state FILE] [--threads N]
+// Prints "listening on http://127.0.0.1:PORT" as its first line once it
+// accepts connections; SIGINT or SIGTERM stop it cleanly.
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "FaultInjector.h"
+#include "Modules.h"
+#include "PaperStore.h"
+#include "RequestLog.h"
+#include "SandboxState.h"
+
+namespace {
+
+std::string defaultDataDir(const char* argv0) {
+  std::error_code error;
+  const auto self = std::filesystem::canonical("/proc/self/exe", error);
+  const auto beside = (error ? std::filesystem::path(argv0) : self).parent_path() / "data";
+  if (std::filesystem::exists(beside / "users.json")) return beside.string();
+  return QUIZDECK_SANDBOX_DATA_DIR;
+}
+
+// Kept-alive connections would hold the worker threads (and so the exit) for
+// their idle time-out; on stop they are shut down at once.
+void closeClientConnections(int port) {
+  for (int fd = 3; fd < 4096; ++fd) {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET) continue;
+    sockaddr_in peer{};
+    length = sizeof peer;
+    if (ntohs(local.sin_port) == port && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
+      shutdown(fd, SHUT_RDWR);
+    }
+  }
+}
+
+// The server library listens with a backlog of 5, so a burst of clients
+// connecting at once would wait for SYN retries; listening again on the
+// same socket widens the queue.
+void widenListenBacklog(int port) {
+  for (int fd = 3; fd < 4096; ++fd) {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET) continue;
+    sockaddr_in peer{};
+    length = sizeof peer;
+    if (ntohs(local.sin_port) == port && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
+      listen(fd, 1024);
+      return;
+    }
+  }
+}
+
+int usage() {
+  std::cerr << "usage: quizdeck-sandbox [--port N] [--data DIR] [--state FILE] [--threads N]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quizdeck::sandbox;
+  int port = 0;
+  int threads = 48;
+  std::string dataDir = defaultDataDir(argv[0]);
+  std::string statePath;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (i + 1 >= argc) return usage();
+    const std::string value = argv[++i];
+    if (argument == "--port") {
+      port = std::atoi(value.c_str());
+    } else if (argument == "--data") {
+      dataDir = value;
+    } else if (argument == "--state") {
+      statePath = value;
+    } else if (argument == "--threads") {
+      threads = std::max(2, std::atoi(value.c_str()));
+    } else {
+      return usage();
+    }
+  }
+
+  SandboxCatalog catalog;
+  std::string error;
+  if (!SandboxCatalog::load(dataDir, catalog, error)) {
+    std::cerr << "quizdeck-sandbox: " << error << "\n";
+    return 1;
+  }
+
+  // Signals are taken by one waiting thread, not by a handler, so stopping
+  // the server happens in ordinary code.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  SandboxState state(std::move(catalog), statePath);
+  PaperStore papers((std::filesystem::path(dataDir) / "papers").string());
+  RequestLog log;
+  FaultInjector faults;
+  httplib::Server server;
+  server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+  SandboxContext context{server, state, papers, log, faults, dataDir, {}};
+  registerAllModules(context);
+
+  const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound <= 0) {
+    std::cerr << "quizdeck-sandbox: cannot listen on 127.0.0.1:" << port << "\n";
+    return 1;
+  }
+
+  widenListenBacklog(bound);
+  server.set_keep_alive_max_count(100);
+
+  std::thread signalWaiter([&server, stopSignals, bound] {
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    server.stop();
+    closeClientConnections(bound);
+  });
+
+  std::printf("listening on http://127.0.0.1:%d\n", bound);
+  std::fflush(stdout);
+  std::cerr << "quizdeck-sandbox: data " << dataDir << (statePath.empty() ? "" : ", state " + statePath) << "\n";
+
+  const bool ok = server.listen_after_bind();
+  if (!ok && server.is_running()) server.stop();
+  // The waiter is still in sigwait when the server stopped by itself.
+  pthread_kill(signalWaiter.native_handle(), SIGTERM);
+  signalWaiter.join();
+  return 0;
+}

@@ -1,0 +1,117 @@
+#include "analytics/Analytics.h"
+
+#include "analytics/AnalyticsEnvelope.h"
+#include "analytics/AnalyticsJob.h"
+#include "analytics/AnalyticsOperationQueue.h"
+#include "analytics/AnalyticsRecorder.h"
+#include "analytics/CurlAnalyticsTransport.h"
+#include "core/ServerConfig.h"
+#include "platform/Platform.h"
+#include "platform/SharedInstance.h"
+#include "support/Log.h"
+
+namespace quizdeck {
+namespace {
+
+platform::SharedInstance<Analytics> shared;
+
+// Every entry point runs its work through here: no analytics failure may
+// reach the caller.
+template <class Fn>
+void guarded(const char* what, Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    log::debug("analytics {} failed: {}", what, e.what());
+  }
+}
+
+}  // namespace
+
+Analytics& Analytics::sharedInstence() { return shared.get(); }
+
+Analytics::Analytics() = default;
+
+Analytics::~Analytics() {
+  if (isStarted() && platform::isInstalled() && platform::current().notificationCenter) {
+    platform::notificationCenter().removeObserver(this);
+  }
+  // The job goes first (it cancels its upload), then the queue thread that
+  // may still be finishing it.
+  job_.reset();
+  queue_.reset();
+}
+
+void Analytics::startWithAppKey(const std::string& appKey, const std::string& channel) {
+  AnalyticsConfig config;
+  config.appKey = appKey;
+  config.channel = channel;
+  config.primaryHost = ServerConfig::current().portalBase;
+  config.fallbackHost = ServerConfig::current().portalBase;
+  startWithConfig(std::move(config));
+}
+
+void Analytics::startWithConfig(AnalyticsConfig config, std::shared_ptr<platform::Worker> queue,
+                                std::shared_ptr<AnalyticsTransport> transport) {
+  guarded("start", [&] { sharedInstence().start(std::move(config), std::move(queue), std::move(transport)); });
+}
+
+void Analytics::event(const std::string& name, const nlohmann::json& attributes) {
+  guarded("event", [&] { sharedInstence().record(name, attributes); });
+}
+
+void Analytics::start(AnalyticsConfig config, std::shared_ptr<platform::Worker> queue,
+                      std::shared_ptr<AnalyticsTransport> transport) {
+  if (isStarted()) return;
+  queue_ = queue ? std::move(queue) : std::make_shared<AnalyticsOperationQueue>();
+  if (!transport) transport = std::make_shared<CurlAnalyticsTransport>();
+  recorder_ = std::make_unique<AnalyticsRecorder>(AnalyticsEnvelope::directory());
+  envelope_ = std::make_unique<AnalyticsEnvelope>(config, *recorder_);
+  job_ = std::make_unique<AnalyticsJob>(config, *recorder_, *envelope_, queue_, std::move(transport));
+
+  auto& center = platform::notificationCenter();
+  center.addObserver(this, kDidFinishLaunching, [this](const platform::Notification&) { didFinishLaunching(); });
+  center.addObserver(this, kWillEnterForeground, [this](const platform::Notification&) { willEnterForeground(); });
+  center.addObserver(this, kDidEnterBackground, [this](const platform::Notification&) { didEnterBackground(); });
+  center.addObserver(this, kWillTerminate, [this](const platform::Notification&) { willTerminate(); });
+  // The start is made at launch: it opens the first session.
+  didFinishLaunching();
+}
+
+void Analytics::record(const std::string& name, const nlohmann::json& attributes) {
+  if (!isStarted()) return;
+  recorder_->event(name, attributes);
+  trigger(1);
+}
+
+void Analytics::trigger(int kind) {
+  guarded("upload", [&] { job_->preparePerformJob(kind); });
+}
+
+void Analytics::didFinishLaunching() {
+  if (!isStarted()) return;
+  guarded("launch", [&] { recorder_->beginSession(); });
+  trigger(0);
+}
+
+void Analytics::willEnterForeground() {
+  if (!isStarted()) return;
+  job_->setInBackground(false);
+  guarded("foreground", [&] { recorder_->beginSession(); });
+  trigger(0);
+}
+
+void Analytics::didEnterBackground() {
+  if (!isStarted()) return;
+  job_->setInBackground(true);
+  guarded("background", [&] { recorder_->endSession(); });
+  trigger(0);
+}
+
+void Analytics::willTerminate() {
+  if (!isStarted()) return;
+  job_->setBeingTerminated(true);
+  guarded("terminate", [&] { recorder_->endSession(); });
+}
+
+}  // namespace quizdeck

@@ -1,0 +1,93 @@
+#pragma once
+// The application delegate: the entry of the system and its composition
+// root. It owns the one window, always starts on the sign-on screen, turns a
+// successful sign-on into the three-tab main interface (then checks for
+// server maintenance), refreshes the gateway session when the app returns to
+// the foreground, takes sign-on credentials handed over by URL, and signs
+// out. It keeps no data besides the window; the user session lives in
+// QZUserManager. Everything it needs from other subsystems comes through
+// AppServices. Main thread only.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/AppServices.h"
+#include "gateway/KELLoginViewController.h"
+#include "uikit/OAKWindow.h"
+
+namespace quizdeck {
+
+class OAKTabBarController;
+
+class AppDelegate final : public KELLoginViewControllerDelegate {
+ public:
+  static constexpr const char* kThemeName = "ThemeDefault";
+  static constexpr const char* kAnalyticsAppKey = "5a0c1f9e3d7b2e4c8a6f0d13";
+  static constexpr const char* kAnalyticsChannel = "web";
+  static constexpr const char* kMaintenanceMessage = "系统正在维护中，请稍后再试";
+  static constexpr const char* kHandOffSeparator = "*&*";
+  static constexpr const char* kPreLoginUserNameKey = "preLoginUserName";
+  static constexpr const char* kPreLoginUserPasswordKey = "preLoginUserPSW";
+
+  // Build it after the platform is installed (installing resets the shared
+  // screen factory this fills with the QR sign-up maker) and after
+  // ServerConfig::use().
+  explicit AppDelegate(AppServices services);
+  ~AppDelegate() override;
+  AppDelegate(const AppDelegate&) = delete;
+  AppDelegate& operator=(const AppDelegate&) = delete;
+
+  // The application's delegate while one exists (the personal page signs
+  // out through it), else null.
+  static AppDelegate* sharedDelegate();
+
+  // Launch: theme "ThemeDefault", the window (white, shown, light status
+  // bar), the sign-on screen, session renewal, version check, analytics, the
+  // console logger — in that order. Returns true.
+  bool applicationDidFinishLaunching();
+  // Shows a new sign-on screen as the window's root (the old root is
+  // discarded), with the sign-on and session-page addresses of
+  // ServerConfig::current().
+  void presentLoginView();
+  void presentLoginView(bool isLogout);
+  // Sign-on success: stores user id, sign-on name and password in the user
+  // session, shows fresh main tabs and runs the maintenance check.
+  void loginViewControllerDidLoginSuccess(const std::optional<std::string>& userId,
+                                          const std::optional<std::string>& userName,
+                                          const std::optional<std::string>& password);
+  void loginViewControllerDidLoginSuccess(KELLoginViewController& screen, const std::optional<std::string>& userId,
+                                          const std::optional<std::string>& userName,
+                                          const std::optional<std::string>& password) override;
+  // Builds a new main tab bar ("考试", "查成绩", "我") and makes it the root.
+  void presentMainTab();
+  // Deletes the sign-on cookies, clears the user session and shows the
+  // sign-on screen as after a log-out.
+  void logout();
+  // Renews the session key, then runs the version check.
+  void applicationWillEnterForeground();
+  // Credentials handed over by another app: "<anything>*&*<name>*&*<password>".
+  // With exactly three pieces the name and password are stored (as they
+  // stand) for the sign-on screen; in every case the session is cleared and
+  // the sign-on screen shown. Returns true.
+  bool applicationOpenURL(const std::string& url);
+
+  OAKWindow& window() { return window_; }
+  // The main tab bar while it is the window's root, else null.
+  OAKTabBarController* mainTabBar() const;
+
+  // Whether the maintenance notice's value means "under maintenance": JSON
+  // true, a non-zero number, or a text whose first significant character
+  // (after white space, one sign and leading zeros) is Y, y, T, t or 1-9.
+  static bool maintenanceValueIsOn(const nlohmann::json& value);
+
+ private:
+  void checkMaintenance();
+
+  AppServices services_;
+  OAKWindow window_;
+};
+
+}  // namespace quizdeck

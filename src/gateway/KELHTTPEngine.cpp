@@ -1,0 +1,422 @@
+#include "gateway/KELHTTPEngine.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "gateway/Encryption.h"
+#include "gateway/KELUserDefault.h"
+#include "gateway/SFCryptor.h"
+#include "platform/Platform.h"
+#include "platform/SharedInstance.h"
+#include "support/FileUtil.h"
+#include "support/Log.h"
+
+namespace quizdeck {
+namespace {
+
+constexpr const char* kLoginTarget = "6";
+constexpr const char* kLoginService = "cas.certificate.dologin";
+// Eight days, in milliseconds: how long a resource token stays valid.
+constexpr long long kResourceTokenLifetime = 691200000;
+
+KELRequestError errorFromHttp(const platform::HttpError& error) {
+  return KELRequestError{error.code, error.description};
+}
+
+KELRequestError networkError() { return KELRequestError{requestcode::kNetwork, kNetworkErrorMessage}; }
+
+// The reply as the plain-request callers receive it: the decoded object or
+// array, otherwise the text.
+nlohmann::json replyValue(const platform::HttpResponse& response) {
+  if (response.json) return *response.json;
+  return response.text;
+}
+
+std::string paramText(const nlohmann::json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_null()) return "";
+  return value.dump();
+}
+
+std::string formatLongLong(long long value) { return std::to_string(value); }
+
+}  // namespace
+
+KELHTTPEngine& KELHTTPEngine::sharedEngine() {
+  static platform::SharedInstance<KELHTTPEngine> instance;
+  return instance.get([] {
+    auto engine = std::make_unique<KELHTTPEngine>();
+    engine->initEngine();
+    return engine;
+  });
+}
+
+KELHTTPEngine::~KELHTTPEngine() {
+  *alive_ = false;
+  if (!initialised_) return;
+  if (KELUserDefault::hasSharedUserDefault()) {
+    auto& defaults = KELUserDefault::sharedUserDefault();
+    defaults.removeObserver(userIdObserver_);
+    defaults.removeObserver(sessionKeyObserver_);
+  }
+  if (platform::isInstalled() && platform::current().notificationCenter) {
+    platform::notificationCenter().removeObserver(this);
+  }
+}
+
+void KELHTTPEngine::initEngine() {
+  if (initialised_) return;
+  initialised_ = true;
+  shouldShowUpgradeAlert_ = true;
+  auto& defaults = KELUserDefault::sharedUserDefault();
+  userId_ = defaults.userId();
+  sessionKey_ = defaults.sessionKey();
+  userIdObserver_ = defaults.addUserIdObserver([this](const std::optional<std::string>& value) { userId_ = value; });
+  sessionKeyObserver_ =
+      defaults.addSessionKeyObserver([this](const std::optional<std::string>& value) { sessionKey_ = value; });
+  platform::notificationCenter().addObserver(this, kWillEnterForegroundNotification,
+                                             [this](const platform::Notification&) { updateSessionKey(); });
+}
+
+void KELHTTPEngine::setAppKey(const std::string& appKey, const std::string& appId, const std::string& gatewayUrl,
+                              const std::optional<std::string>& snapshot) {
+  appKey_ = appKey;
+  appId_ = appId;
+  gatewayUrl_ = gatewayUrl;
+  snapshot_ = snapshot.value_or(kDefaultSnapshot);
+}
+
+// --- Session key ---
+
+void KELHTTPEngine::setSessionKey(const std::optional<std::string>& sessionKey) {
+  if (!sessionKey || sessionKey->empty()) return;
+  sessionKey_ = sessionKey;
+  KELUserDefault::sharedUserDefault().setSessionKey(sessionKey);
+}
+
+void KELHTTPEngine::updateSessionKey() { getSessionKeyWithCompletionBlock(nullptr, nullptr); }
+
+KELHTTPEngine::Operation KELHTTPEngine::getSessionKeyWithCompletionBlock(TextBlock completion, ErrorBlock error) {
+  if (!userId_ || userId_->empty()) return nullptr;
+  platform::HttpRequest request;
+  request.method = "GET";
+  request.url = KELRequestForms::sessionKeyUrl(gatewayUrl_, appId_, *userId_, appKey_,
+                                               KELRequestForms::millisecondsSince1970(platform::clock().now()));
+  std::weak_ptr<bool> alive = alive_;
+  return platform::httpQueue().enqueue(
+      std::move(request),
+      [this, alive, completion](const platform::HttpResponse& response) {
+        if (alive.expired()) return;
+        setSessionKey(response.text);
+        if (completion) completion("success");
+      },
+      [error](const platform::HttpError& failure) {
+        log::debug("获取sessionKey失败:{}", failure.description);
+        if (error) error(errorFromHttp(failure));
+      });
+}
+
+// --- Service calls ---
+
+KELRequestForms::ServiceCall KELHTTPEngine::buildServiceCall(const std::string& target, const std::string& service,
+                                                             const nlohmann::json& payload) {
+  // Another part of the client may have stored a newer key.
+  sessionKey_ = KELUserDefault::sharedUserDefault().sessionKey();
+  KELRequestForms::ServiceCallParams params;
+  params.gatewayUrl = gatewayUrl_;
+  params.sessionKey = sessionKey_.value_or("");
+  params.appId = appId_;
+  params.appKey = appKey_;
+  params.target = target;
+  params.service = service;
+  params.snapshot = snapshot_;
+  return KELRequestForms::serviceCall(params, payload);
+}
+
+std::string KELHTTPEngine::requestUrlWithDestinationTarget(const std::string& target, const std::string& service,
+                                                           const nlohmann::json& payload) {
+  return buildServiceCall(target, service, payload).url;
+}
+
+KELHTTPEngine::Operation KELHTTPEngine::requestWithDestinationTarget(const std::string& target,
+                                                                     const std::string& service,
+                                                                     const nlohmann::json& payload,
+                                                                     DataBlock completion, ErrorBlock error) {
+  // A stale key is renewed for later calls; this one goes out with the key
+  // held now.
+  if (KELUserDefault::sharedUserDefault().shouldUpdateSessionKey()) updateSessionKey();
+  const KELRequestForms::ServiceCall call = buildServiceCall(target, service, payload);
+  platform::HttpRequest request;
+  request.method = "POST";
+  request.url = call.url;
+  request.body = call.body;
+  request.contentType = call.contentType;
+  std::weak_ptr<bool> alive = alive_;
+  return platform::httpQueue().enqueue(
+      std::move(request),
+      [completion](const platform::HttpResponse& response) {
+        if (!completion) return;
+        completion(response.json ? KELData(*response.json) : KELData::fromResponseText(response.text));
+      },
+      [this, alive, error](const platform::HttpError& failure) {
+        // The gateway refuses a stale or unknown session key with 401/403.
+        if ((failure.code == 401 || failure.code == 403) && !alive.expired()) updateSessionKey();
+        if (error) error(networkError());
+      });
+}
+
+KELHTTPEngine::Operation KELHTTPEngine::requestWithDestinationTarget(const std::string& target,
+                                                                     const std::string& service,
+                                                                     const nlohmann::json& payload,
+                                                                     CookedBlock cooked, ErrorBlock error) {
+  return requestWithDestinationTarget(
+      target, service, payload,
+      DataBlock([cooked, error](const KELData& data) {
+        auto outcome = data.outcome();
+        if (auto* body = std::get_if<KELDataBody>(&outcome)) {
+          if (cooked) cooked(*body);
+        } else if (error) {
+          error(std::get<KELRequestError>(outcome));
+        }
+      }),
+      error);
+}
+
+KELHTTPEngine::Operation KELHTTPEngine::loginWithUserName(const std::optional<std::string>& userName,
+                                                          const std::optional<std::string>& password,
+                                                          CookedBlock cooked, ErrorBlock error) {
+  const std::string signedText = "VANTOR#" + [&] {
+    std::string upper = password.value_or("");
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+  }();
+  const nlohmann::json payload = nlohmann::json::array(
+      {"vantor", userName.value_or(""), Encryption::md5String(signedText).value_or("")});
+  return requestWithDestinationTarget(kLoginTarget, kLoginService, payload, std::move(cooked), std::move(error));
+}
+
+// --- Plain requests ---
+
+KELHTTPEngine::Operation KELHTTPEngine::requestWithUrl(const std::string& url, const nlohmann::json& params,
+                                                       const std::string& httpMethod, JsonBlock completion,
+                                                       ErrorBlock error) {
+  platform::HttpRequest request;
+  request.method = httpMethod.empty() ? "GET" : httpMethod;
+  request.url = url;
+  if (params.is_object()) {
+    for (const auto& [key, value] : params.items()) request.params.emplace_back(key, paramText(value));
+  }
+  return platform::httpQueue().enqueue(
+      std::move(request),
+      [completion](const platform::HttpResponse& response) {
+        if (completion) completion(replyValue(response));
+      },
+      [error](const platform::HttpError& failure) {
+        if (error) error(errorFromHttp(failure));
+      });
+}
+
+// --- Files ---
+
+KELHTTPEngine::Operation KELHTTPEngine::downloadFileFromUrl(const std::string& url, const std::string& path,
+                                                            ProgressBlock progress, JsonBlock completion,
+                                                            ErrorBlock error) {
+  platform::HttpRequest request;
+  request.method = "GET";
+  request.url = url;
+  request.outputPath = path;
+  request.downloadProgress = std::move(progress);
+  return platform::httpQueue().enqueue(
+      std::move(request),
+      [completion](const platform::HttpResponse& response) {
+        if (completion) completion(replyValue(response));
+      },
+      [error](const platform::HttpError& failure) {
+        if (error) error(errorFromHttp(failure));
+      });
+}
+
+std::string KELHTTPEngine::cleanUploadReply(std::string text) {
+  std::erase(text, '\\');
+  // The upload server wraps its JSON in a quoted, escaped text.
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  return text;
+}
+
+KELHTTPEngine::Operation KELHTTPEngine::uploadFileToUrl(
+    const std::string& url, const std::string& fileData, const std::string& fileName,
+    const std::optional<std::string>& resourceType, ProgressBlock progress, const std::optional<std::string>& appId,
+    const std::optional<std::string>& domain, const std::optional<std::string>& userId, UploadBlock completion,
+    ErrorBlock error) {
+  platform::HttpRequest request;
+  request.method = "POST";
+  request.url = url;
+  request.params = {{"app_id", appId.value_or("")},
+                    {"domain", domain.value_or("")},
+                    {"creator", userId.value_or("")},
+                    {"resource_type", resourceType.value_or("")}};
+  request.fileParts = {{"myfile", fileName, "application/octet-stream", fileData}};
+  request.freezable = true;
+  request.uploadProgress = std::move(progress);
+  return platform::httpQueue().enqueue(
+      std::move(request),
+      [completion](const platform::HttpResponse& response) {
+        if (!completion) return;
+        const auto decoded = platform::http::decodeJsonContainer(cleanUploadReply(response.text));
+        std::optional<nlohmann::json> first;
+        if (decoded && decoded->is_object()) {
+          const auto files = decoded->find("files");
+          if (files != decoded->end() && files->is_array() && !files->empty()) first = files->front();
+        }
+        completion(first);
+      },
+      [error](const platform::HttpError& failure) {
+        if (error) error(errorFromHttp(failure));
+      });
+}
+
+KELHTTPEngine::Operation KELHTTPEngine::uploadFileToUrl(const std::string& url, const std::string& fileData,
+                                                        const std::string& fileName,
+                                                        const std::optional<std::string>& resourceType,
+                                                        ProgressBlock progress, UploadBlock completion,
+                                                        ErrorBlock error) {
+  return uploadFileToUrl(url, fileData, fileName, resourceType, std::move(progress), appId_,
+                         std::string(kDefaultDomain), userId_, std::move(completion), std::move(error));
+}
+
+KELHTTPEngine::Operation KELHTTPEngine::uploadFileAtPathToUrl(const std::string& url, const std::string& path,
+                                                              const std::optional<std::string>& resourceType,
+                                                              ProgressBlock progress, UploadBlock completion,
+                                                              ErrorBlock error) {
+  const auto data = support::readFile(path);
+  if (!data) {
+    if (error) {
+      platform::mainLoop().post([error] {
+        error(KELRequestError{platform::http_error::kCannotCreateFile, "The file could not be read."});
+      });
+    }
+    return nullptr;
+  }
+  std::string fileName = std::filesystem::path(path).filename().string();
+  if (fileName.empty()) fileName = "file";
+  return uploadFileToUrl(url, *data, fileName, resourceType, std::move(progress), std::move(completion),
+                         std::move(error));
+}
+
+// --- Resource addresses ---
+
+std::string KELHTTPEngine::resourceUrlWithResourceId(const std::string& resourceId, const std::string& creator,
+                                                     const std::optional<std::string>& domain,
+                                                     const std::string& baseUrl) {
+  const std::string key = domain.value_or(kDefaultDomain);
+  const long long expiry =
+      static_cast<long long>(std::floor(platform::clock().now())) * 1000 + kResourceTokenLifetime;
+  const std::string text = creator + "@" + formatLongLong(expiry) + "@" + resourceId;
+  const std::string token = SFCryptor::encryptUsingBlowfishWithKey(text, key, 0).value_or("");
+  return baseUrl + "/" + creator + "/" + token;
+}
+
+std::string KELHTTPEngine::imageUrlWithResourceId(const std::string& resourceId, const std::string& resolution,
+                                                  const std::string& baseUrl,
+                                                  const std::optional<std::string>& domain) {
+  const std::string key = domain.value_or(kDefaultDomain);
+  const std::string user = userId_.value_or("");
+  const long long expiry =
+      static_cast<long long>(std::floor(platform::clock().now())) * 1000 + kResourceTokenLifetime;
+  const std::string text = user + "@" + formatLongLong(expiry) + "@" + resourceId;
+  const std::string token = SFCryptor::encryptUsingBlowfishWithKey(text, key, 0).value_or("");
+  return baseUrl + "/img/" + key + "/" + user + "/" + token + "?query_str?&resource_id=" + resourceId +
+         "&uri_type=img&resource_type=image&domain=" + key + "&convert_type=resolution&user_id=" + user +
+         "&resolution=" + resolution;
+}
+
+std::optional<std::string> KELHTTPEngine::imageUrlWithResourceId(const std::string& resourceId, double width,
+                                                                 double height, const std::string& baseUrl,
+                                                                 const std::optional<std::string>& domain) {
+  if (width < 0 || height < 0 || std::isnan(width) || std::isnan(height)) {
+    log::debug("切图宽高不能小于0");
+    return std::nullopt;
+  }
+  if (width == 0 || std::isinf(width) || std::isinf(height)) {
+    // No proportion to keep: the target height would be a division by zero.
+    log::debug("切图宽度不能为0");
+    return std::nullopt;
+  }
+  const double targetWidth = width < 300 ? 100 : (height < 600 ? 300 : 600);
+  const double targetHeight = targetWidth * height / width;
+  if (targetHeight > 1e9) return std::nullopt;
+  const std::string resolution = std::to_string(static_cast<int>(targetWidth)) + "x" +
+                                 std::to_string(static_cast<int>(targetHeight));
+  return imageUrlWithResourceId(resourceId, resolution, baseUrl, domain);
+}
+
+// --- Version check ---
+
+std::string KELHTTPEngine::autoUpdateUrlWithAPPId(const std::string& appId) {
+  if (!autoUpdateUrl_) autoUpdateUrl_ = kDefaultAutoUpdateUrl;
+  return *autoUpdateUrl_ + "/" + appId + "/" + (platform::device().isTablet() ? "ipad" : "iphone");
+}
+
+KELHTTPEngine::Operation KELHTTPEngine::autoUpdateWithAPPId(const std::string& appId, UpgradeBlock completion,
+                                                            ErrorBlock error) {
+  return requestWithUrl(
+      autoUpdateUrlWithAPPId(appId), nullptr, "GET",
+      [completion](const nlohmann::json& reply) {
+        if (completion) completion(KELUpgradeResult(reply));
+      },
+      std::move(error));
+}
+
+KELHTTPEngine::Operation KELHTTPEngine::autoUpdateWithAPPId(const std::string& appId) {
+  std::weak_ptr<bool> alive = alive_;
+  return autoUpdateWithAPPId(
+      appId,
+      [this, alive](const KELUpgradeResult& result) {
+        if (!alive.expired()) handleUpgradeResult(result);
+      },
+      nullptr);
+}
+
+void KELHTTPEngine::handleUpgradeResult(const KELUpgradeResult& result) {
+  plistUrl_ = result.urlText();
+  const auto code = result.codeText();
+  // A reply without a build number (an error page, a broken reply) offers
+  // nothing: there is no release to name.
+  if (!code || code->empty()) return;
+  if (*code == platform::device().bundleVersion() || !shouldShowUpgradeAlert_) return;
+  std::vector<std::string> buttons = {"更新版本"};
+  if (!result.isEnforced()) buttons.emplace_back("下次再说");
+  shouldShowUpgradeAlert_ = false;
+  std::weak_ptr<bool> alive = alive_;
+  auto id = std::make_shared<platform::AlertId>(0);
+  *id = platform::presenter().showAlert("新版本(" + *code + ")", result.descriptionText(), buttons,
+                                        [this, alive, id](int index) {
+                                          if (!alive.expired()) alertViewClickedButtonAtIndex(*id, index);
+                                        });
+  upgradeAlertView_ = *id;
+}
+
+void KELHTTPEngine::alertViewClickedButtonAtIndex(platform::AlertId alert, int buttonIndex) {
+  if (!upgradeAlertView_ || *upgradeAlertView_ != alert) return;
+  upgradeAlertView_.reset();
+  shouldShowUpgradeAlert_ = true;
+  if (buttonIndex != 0 || !plistUrl_) return;
+  // The manifest address comes from a server reply: hand the system nothing
+  // but a web address.
+  const std::string& url = *plistUrl_;
+  auto hasScheme = [&](const char* scheme) {
+    const std::string prefix = std::string(scheme) + "://";
+    if (url.size() <= prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+    }
+    return true;
+  };
+  if (!hasScheme("http") && !hasScheme("https")) {
+    log::debug("升级地址不是网页地址，已忽略:{}", url);
+    return;
+  }
+  platform::urlOpener().openURL(url);
+}
+
+}  // namespace quizdeck

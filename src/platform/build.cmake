@@ -1,0 +1,2 @@
+# The desktop request queue runs on libcurl.
+target_link_libraries(quizdeck_platform PRIVATE CURL::libcurl)

@@ -1,0 +1,210 @@
+#include "store/QZDatabase.h"
+
+#include <cctype>
+#include <cstdint>
+#include <limits>
+
+#include "platform/Platform.h"
+#include "platform/SharedInstance.h"
+#include "support/Log.h"
+#include "support/Sqlite.h"
+
+namespace quizdeck {
+
+using support::SqliteConnection;
+using support::SqlValue;
+
+namespace {
+
+constexpr const char* kCreateExam =
+    "create table if not exists exam (examid text primary key, paperid text, examname text, taketime integer, "
+    "endtime integer, effecttime test)";
+constexpr const char* kCreateQuestion =
+    "create table if not exists question (testid text, examid text, sequence integer, type text, correct text, "
+    "score text, answer text, updatetime integer, constraint testid_examid primary key (testid, examid))";
+
+constexpr std::int64_t kPurgeWindowSeconds = 2592000;  // 30 days
+
+platform::SharedInstance<QZDatabase>& holder() {
+  static platform::SharedInstance<QZDatabase> instance;
+  return instance;
+}
+
+// The current time as whole seconds, truncated toward zero.
+std::int64_t nowSeconds() { return static_cast<std::int64_t>(platform::clock().now()); }
+
+SqlValue textValue(const std::optional<std::string>& text) {
+  if (!text) return std::monostate{};
+  return *text;
+}
+
+// The integer a number text starts with, as the sequence numbers are read:
+// leading white space, an optional sign, then digits; anything else gives 0.
+std::int64_t integerValue(const std::optional<std::string>& text) {
+  if (!text) return 0;
+  std::size_t i = 0;
+  while (i < text->size() && std::isspace(static_cast<unsigned char>((*text)[i]))) ++i;
+  bool negative = false;
+  if (i < text->size() && ((*text)[i] == '-' || (*text)[i] == '+')) negative = (*text)[i++] == '-';
+  std::int64_t value = 0;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  for (; i < text->size() && std::isdigit(static_cast<unsigned char>((*text)[i])); ++i) {
+    const int digit = (*text)[i] - '0';
+    if (value > (kMax - digit) / 10) return negative ? std::numeric_limits<std::int64_t>::min() : kMax;
+    value = value * 10 + digit;
+  }
+  return negative ? -value : value;
+}
+
+// Open for the length of one operation, closed on every way out.
+class Session final {
+ public:
+  explicit Session(SqliteConnection* connection)
+      : connection_(connection && connection->open() ? connection : nullptr) {}
+  ~Session() {
+    if (connection_) connection_->close();
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  explicit operator bool() const { return connection_ != nullptr; }
+  SqliteConnection* operator->() const { return connection_; }
+
+ private:
+  SqliteConnection* connection_;
+};
+
+}  // namespace
+
+QZDatabase& QZDatabase::sharedInstence() {
+  return holder().get([] { return std::unique_ptr<QZDatabase>(new QZDatabase()); });
+}
+
+QZDatabase::QZDatabase() { setUp(); }
+
+QZDatabase::~QZDatabase() = default;
+
+void QZDatabase::initialize() {
+  OAKDatabaseManager::initialize();
+  database_.reset();
+  if (!dbPath()) return;
+  database_ = std::make_unique<SqliteConnection>(*dbPath());
+  {
+    Session db(database_.get());
+    if (!db) return;
+    db->executeUpdate(kCreateExam);
+    db->executeUpdate(kCreateQuestion);
+  }
+  setDbversion(1.0);
+}
+
+bool QZDatabase::insertExam(const QZExam& exam) {
+  if (!exam.examid) return false;
+  Session db(database_.get());
+  if (!db) return false;
+  const std::string& examId = *exam.examid;
+  // Entering an exam again starts it afresh: its old row and answers go.
+  db->executeUpdate("delete from exam where examid = ?", {examId});
+  db->executeUpdate("delete from question where examid = ?", {examId});
+  SqlValue endtime = std::monostate{};
+  if (exam.endtime) endtime = static_cast<std::int64_t>(exam.endtime->secondsSince1970);
+  return db->executeUpdate("insert into exam(examid, paperid, examname, endtime, effecttime) values(?, ?, ?, ?, ?)",
+                           {examId, textValue(exam.paperid), textValue(exam.examname), endtime,
+                            textValue(exam.effecttime)});
+}
+
+bool QZDatabase::deleteExam(const QZExam& exam) {
+  if (!exam.examid) return false;
+  Session db(database_.get());
+  if (!db) return false;
+  return db->executeUpdate("delete from exam where examid = ?", {*exam.examid});
+}
+
+bool QZDatabase::updateExamTakenTimeForExam(const std::string& examId) {
+  Session db(database_.get());
+  if (!db) return false;
+  return db->executeUpdate("update exam set taketime=? where examid=?", {nowSeconds(), examId});
+}
+
+std::vector<std::string> QZDatabase::getEndedExams() {
+  std::vector<std::string> ids;
+  Session db(database_.get());
+  if (!db) return ids;
+  const auto bound = static_cast<std::int64_t>(platform::clock().now() - static_cast<double>(kPurgeWindowSeconds));
+  auto rows = db->executeQuery("select * from exam where endtime<?", {bound});
+  while (rows.next()) {
+    if (auto id = rows.text("examid")) ids.push_back(std::move(*id));
+  }
+  return ids;
+}
+
+std::optional<platform::Date> QZDatabase::getExamTakenDateWithExamId(const std::string& examId) {
+  Session db(database_.get());
+  if (!db) return std::nullopt;
+  auto rows = db->executeQuery("select * from exam where examid=?", {examId});
+  if (!rows.next()) return std::nullopt;
+  return platform::Date{static_cast<double>(rows.integer("taketime").value_or(0))};
+}
+
+std::optional<QZExam> QZDatabase::getExamWithExamId(const std::string& examId) {
+  Session db(database_.get());
+  if (!db) return std::nullopt;
+  auto rows = db->executeQuery("select * from exam where examid=?", {examId});
+  if (!rows.next()) return std::nullopt;
+  QZExam exam;
+  exam.examid = rows.text("examid");
+  exam.paperid = rows.text("paperid");
+  exam.examname = rows.text("examname");
+  if (auto end = rows.integer("endtime")) exam.endtime = platform::Date{static_cast<double>(*end)};
+  exam.effecttime = rows.text("effecttime");
+  return exam;
+}
+
+bool QZDatabase::insertQuestions(const std::vector<QZQuestion>& questions, const std::string& examId) {
+  Session db(database_.get());
+  if (!db) return false;
+  bool all = true;
+  for (const auto& question : questions) {
+    const bool inserted = db->executeUpdate(
+        "insert into question(testid, examid, sequence, type, correct, score, updateTime) values(?, ?, ?, ?, ?, ?, ?)",
+        {textValue(question.testid), examId, integerValue(question.sequence), textValue(question.type),
+         textValue(question.correct), textValue(question.score), nowSeconds()});
+    all = all && inserted;
+  }
+  return all;
+}
+
+bool QZDatabase::updateAnswer(const std::optional<std::string>& answer, const std::string& questionId,
+                              const std::string& examId) {
+  Session db(database_.get());
+  if (!db) return false;
+  return db->executeUpdate("update question set answer=?, updatetime=? where testid=? and examid=?",
+                           {textValue(answer), nowSeconds(), questionId, examId});
+}
+
+std::optional<std::string> QZDatabase::getAnswerForQuestion(const std::string& questionId, const std::string& examId) {
+  Session db(database_.get());
+  if (!db) return std::nullopt;
+  auto rows = db->executeQuery("select * from question where testid=? and examid=?", {questionId, examId});
+  if (!rows.next()) return rows.failed() ? std::nullopt : std::optional<std::string>(std::string());
+  return rows.text("answer");
+}
+
+std::vector<QZQuestion> QZDatabase::getQuestionsForExam(const std::string& examId) {
+  std::vector<QZQuestion> questions;
+  Session db(database_.get());
+  if (!db) return questions;
+  auto rows = db->executeQuery("select * from question where examid=? ORDER BY sequence ASC", {examId});
+  while (rows.next()) {
+    QZQuestion question;
+    question.testid = rows.text("testid");
+    question.sequence = std::to_string(static_cast<int>(rows.integer("sequence").value_or(0)));
+    question.type = rows.text("type");
+    question.score = rows.text("score");
+    question.answer = rows.text("answer");
+    question.correct = rows.text("correct");
+    questions.push_back(std::move(question));
+  }
+  return questions;
+}
+
+}  // namespace quizdeck

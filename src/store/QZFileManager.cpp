@@ -1,0 +1,213 @@
+#include "store/QZFileManager.h"
+
+#include <system_error>
+
+#include "core/QZHTTPEngine.h"
+#include "platform/HttpQueue.h"
+#include "platform/Platform.h"
+#include "platform/SharedInstance.h"
+#include "support/FileUtil.h"
+#include "support/Log.h"
+#include "support/SafeName.h"
+
+namespace fs = std::filesystem;
+
+namespace quizdeck {
+
+namespace {
+
+platform::SharedInstance<QZFileManager>& holder() {
+  static platform::SharedInstance<QZFileManager> instance;
+  return instance;
+}
+
+// The package description is small; anything near this size is not one.
+constexpr std::size_t kMaxDescriptionBytes = 16u * 1024 * 1024;
+
+void removeQuietly(const std::vector<fs::path>& paths) {
+  for (const auto& path : paths) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec) log::debug("files: cannot remove {}: {}", path.string(), ec.message());
+  }
+}
+
+KELRequestError extractionFailed() {
+  return {requestcode::kExtractionFailed, QZFileManager::kExtractionFailedMessage};
+}
+
+}  // namespace
+
+QZFileManager& QZFileManager::sharedInstence() {
+  return holder().get([] { return std::unique_ptr<QZFileManager>(new QZFileManager()); });
+}
+
+QZFileManager::QZFileManager() { setUp(); }
+
+QZFileManager::~QZFileManager() = default;
+
+void QZFileManager::initialize() {
+  OAKFileManager::initialize();
+  examsPath_.reset();
+  if (!rootPath()) return;
+  const fs::path exams = *rootPath() / "exams";
+  std::error_code ec;
+  fs::create_directories(exams, ec);
+  if (!fs::is_directory(exams, ec)) {
+    log::debug("files: cannot create {}", exams.string());
+    return;
+  }
+  examsPath_ = exams;
+}
+
+std::optional<fs::path> QZFileManager::examDirectory(const std::string& examId) const {
+  const std::string name = support::safeDirectoryName(examId);
+  if (!examsPath_ || name.empty()) return std::nullopt;
+  return *examsPath_ / name;
+}
+
+std::vector<fs::path> QZFileManager::filesOfExam(const std::string& examId) const {
+  const auto directory = examDirectory(examId);
+  if (!directory) return {};
+  const std::string name = directory->filename().string();
+  return {*directory, *examsPath_ / (name + ".zip"), *examsPath_ / (name + ".zip.download")};
+}
+
+std::shared_ptr<platform::HttpOperation> QZFileManager::downloadExamWithExam(const QZExam& exam, Progress progress,
+                                                                            Success success, Failure failure) {
+  if (!exam.examid || exam.examid->empty()) {
+    if (failure) failure({requestcode::kShowMessage, kMissingExamIdMessage});
+    return nullptr;
+  }
+  if (!exam.url || exam.url->empty()) {
+    if (failure) failure({requestcode::kShowMessage, kMissingUrlMessage});
+    return nullptr;
+  }
+  const auto directory = examDirectory(*exam.examid);
+  if (!directory) {
+    log::debug("files: no package directory for the signed-in user");
+    if (failure) failure(extractionFailed());
+    return nullptr;
+  }
+  const fs::path target = *examsPath_ / (directory->filename().string() + ".zip");
+  // The download appends to its file: start it from nothing beside the
+  // target, so an earlier complete package never ends up in front of it.
+  const fs::path partial = target.string() + ".download";
+  std::error_code ec;
+  fs::remove(partial, ec);
+  if (ec) {
+    log::debug("files: cannot clear {}: {}", partial.string(), ec.message());
+    if (failure) failure(extractionFailed());
+    return nullptr;
+  }
+
+  const support::ZipLimits limits = limits_;
+  const fs::path destination = *directory;
+  auto completion = [partial, target, destination, limits, success, failure](const nlohmann::json& object) {
+    std::error_code renameError;
+    fs::rename(partial, target, renameError);
+    std::string error;
+    if (renameError) {
+      log::debug("files: cannot move the download into place: {}", renameError.message());
+    } else if (support::extractZip(target, destination, limits, &error)) {
+      if (success) success(object);
+      return;
+    } else {
+      log::debug("files: extraction of {} failed: {}", target.string(), error);
+    }
+    if (failure) failure(extractionFailed());
+  };
+  return QZHTTPEngine::sharedInstence().downloadFileFromUrl(*exam.url, partial.string(), std::move(progress),
+                                                            std::move(completion), std::move(failure));
+}
+
+bool QZFileManager::unzipExamWithExamId(const std::string& examId) {
+  const auto directory = examDirectory(examId);
+  if (!directory) return false;
+  const fs::path zip = *examsPath_ / (directory->filename().string() + ".zip");
+  std::string error;
+  if (!support::extractZip(zip, *directory, limits_, &error)) {
+    log::debug("files: extraction of {} failed: {}", zip.string(), error);
+    return false;
+  }
+  return true;
+}
+
+bool QZFileManager::isQuestionsDownloadedWithExam(const QZExam& exam) const {
+  if (!exam.examid || !exam.paperid) return false;
+  const auto directory = examDirectory(*exam.examid);
+  const std::string paper = support::safeDirectoryName(*exam.paperid);
+  if (!directory || paper.empty()) return false;
+  std::error_code ec;
+  return fs::is_regular_file(*directory / (paper + ".json"), ec);
+}
+
+std::optional<fs::path> QZFileManager::pathForExamWithExamId(const std::string& examId) const {
+  auto directory = examDirectory(examId);
+  std::error_code ec;
+  if (!directory || !fs::is_directory(*directory, ec)) return std::nullopt;
+  return directory;
+}
+
+std::optional<std::vector<QZQuestion>> QZFileManager::questionsForExamWithExamId(
+    const std::optional<std::string>& examId, const std::optional<std::string>& paperId) const {
+  if (!examId || !paperId) return std::nullopt;
+  const auto directory = pathForExamWithExamId(*examId);
+  const std::string paper = support::safeDirectoryName(*paperId);
+  if (!directory || paper.empty()) return std::nullopt;
+  const auto text = support::readFile(*directory / (paper + ".json"), kMaxDescriptionBytes);
+  if (!text) return std::nullopt;
+
+  std::vector<QZQuestion> questions;
+  const auto document = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  if (document.is_discarded() || !document.is_object()) {
+    log::debug("files: paper description {} is not a JSON object", paper);
+    return questions;
+  }
+  const auto found = document.find("questions");
+  if (found == document.end() || !found->is_array()) return questions;
+  questions.reserve(found->size());
+  for (const auto& item : *found) questions.push_back(QZQuestion::fromJson(item));
+  return questions;
+}
+
+std::optional<fs::path> QZFileManager::pathForQuestionNum(std::int64_t num, const std::string& examId) const {
+  const auto directory = examDirectory(examId);
+  if (!directory) return std::nullopt;
+  fs::path page = *directory / (std::to_string(num) + ".html");
+  std::error_code ec;
+  if (!fs::is_regular_file(page, ec)) return std::nullopt;
+  return page;
+}
+
+void QZFileManager::deleteFileWithExamId(const std::string& examId, Completion success) {
+  auto files = filesOfExam(examId);
+  // The worker reports through the loop that is current now, not through
+  // whatever platform is installed when it finishes.
+  auto loop = platform::current().mainLoop;
+  platform::worker().dispatch([files = std::move(files), loop, success = std::move(success)]() mutable {
+    removeQuietly(files);
+    loop->post([success = std::move(success)] {
+      if (success) success(kDeletedMessage);
+    });
+  });
+}
+
+void QZFileManager::clearCacheWithExamIds(const std::vector<std::string>& examIds, Completion success) {
+  std::vector<fs::path> files;
+  for (const auto& id : examIds) {
+    auto more = filesOfExam(id);
+    files.insert(files.end(), more.begin(), more.end());
+  }
+  // The worker reports through the loop that is current now, not through
+  // whatever platform is installed when it finishes.
+  auto loop = platform::current().mainLoop;
+  platform::worker().dispatch([files = std::move(files), loop, success = std::move(success)]() mutable {
+    removeQuietly(files);
+    loop->post([success = std::move(success)] {
+      if (success) success(kCacheClearedMessage);
+    });
+  });
+}
+
+}  // namespace quizdeck

@@ -1,0 +1,50 @@
+#include "uikit/OAKTemplateViewController.h"
+
+#include "platform/Platform.h"
+#include "support/Log.h"
+#include "uikit/OAKNavigationController.h"
+#include "uikit/OAKScreenFactory.h"
+#include "uikit/OAKThemeManager.h"
+
+namespace quizdeck {
+
+OAKTemplateViewController::OAKTemplateViewController() {
+  backgroundColor_ = OAKThemeManager::colorForViewBackgroud();
+  platform::notificationCenter().addObserver(this, kOAKNotificationThemeChanged,
+                                             [this](const platform::Notification&) { initTheme(); });
+}
+
+OAKTemplateViewController::~OAKTemplateViewController() {
+  if (platform::isInstalled() && platform::current().notificationCenter)
+    platform::notificationCenter().removeObserver(this);
+}
+
+void OAKTemplateViewController::initTheme() {
+  backgroundColor_ = OAKThemeManager::colorForViewBackgroud();
+  notifyChanged();
+}
+
+void OAKTemplateViewController::addScanBtn() {
+  OAKBarButtonItem item;
+  item.imageName = "Scan code";
+  item.image = OAKThemeManager::themeImage(item.imageName);
+  item.action = [this] { didsignupButtonClicked(); };
+  setRightBarButtonItem(std::move(item));
+}
+
+void OAKTemplateViewController::didsignupButtonClicked() {
+  OAKNavigationController* navigation = navigationController();
+  if (!navigation) {
+    log::debug("scan: the screen is not on a navigation stack");
+    return;
+  }
+  std::shared_ptr<OAKViewController> scan = OAKScreenFactory::sharedInstence().makeQRCodeScanScreen();
+  if (!scan) {
+    log::debug("scan: no QR sign-up screen to open");
+    return;
+  }
+  scan->setHidesBottomBarWhenPushed(true);
+  navigation->pushViewController(std::move(scan), true);
+}
+
+}  // namespace quizdeck

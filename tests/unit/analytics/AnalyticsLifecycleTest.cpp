@@ -1,0 +1,77 @@
+#include "AnalyticsTestSupport.h"
+#include "analytics/Analytics.h"
+#include "analytics/AnalyticsJob.h"
+#include "analytics/AnalyticsRecorder.h"
+#include "testing/HeadlessTest.h"
+
+namespace quizdeck::testing {
+namespace {
+
+class AnalyticsLifecycleTest : public HeadlessTest {
+ protected:
+  void start() {
+    AnalyticsConfig config;
+    config.appKey = "5a0c1f9e3d7b2e4c8a6f0d13";
+    config.channel = "web";
+    config.primaryHost = "http://primary.invalid";
+    Analytics::startWithConfig(config, platform().worker, transport);
+    loop().runUntilIdle();
+  }
+  std::vector<nlohmann::json> uploadedPayloads() {
+    std::vector<nlohmann::json> out;
+    for (const auto& p : transport->posted()) {
+      const auto e = AnalyticsCodec::readEnvelope(p.body);
+      out.push_back(nlohmann::json::parse(inflate(e.entity, static_cast<std::size_t>(e.length))));
+    }
+    return out;
+  }
+  std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>(std::vector{okReply()});
+};
+
+TEST_F(AnalyticsLifecycleTest, NothingHappensBeforeTheStart) {
+  Analytics::event(Analytics::kEventSignOn);
+  platform::notificationCenter().post(Analytics::kDidEnterBackground);
+  EXPECT_FALSE(Analytics::sharedInstence().isStarted());
+  EXPECT_FALSE(std::filesystem::exists(AnalyticsEnvelope::directory() / "analyticsCache.json"));
+}
+
+TEST_F(AnalyticsLifecycleTest, SessionsAndEventsTravelOnApplicationTriggers) {
+  start();
+  ASSERT_EQ(transport->posted().size(), 1u);  // the launch sends the activation
+
+  Analytics::event(Analytics::kEventExamStarted, {{"examid", "42"}});
+  loop().runUntilIdle();
+  EXPECT_EQ(transport->posted().size(), 1u);  // policy 1: events alone do not upload
+
+  clock().advance(300);
+  platform::notificationCenter().post(Analytics::kDidEnterBackground);
+  loop().runUntilIdle();
+  const auto payloads = uploadedPayloads();
+  ASSERT_EQ(payloads.size(), 2u);
+  const auto& body = payloads[1]["body"];
+  ASSERT_EQ(body["sessions"].size(), 1u);
+  EXPECT_EQ(body["sessions"][0]["duration"], 300000);
+  ASSERT_EQ(body["ekv"].size(), 1u);
+  EXPECT_EQ(body["ekv"][0]["attributes"]["examid"], "42");
+  EXPECT_FALSE(body.contains("activate_msg"));
+
+  // A second start is ignored; a new foreground opens a new session.
+  start();
+  platform::notificationCenter().post(Analytics::kWillEnterForeground);
+  EXPECT_TRUE(Analytics::sharedInstence().recorder()->hasSession());
+}
+
+TEST_F(AnalyticsLifecycleTest, RecordingSurvivesARestart) {
+  start();
+  Analytics::event(Analytics::kEventAnswersSubmitted);
+  restart();
+  AnalyticsRecorder recorder(AnalyticsEnvelope::directory());
+  const auto body = recorder.body();
+  ASSERT_EQ(body["ekv"].size(), 1u);
+  EXPECT_EQ(body["ekv"][0]["id"], "answers_submitted");
+  // The session left open counts as ended.
+  EXPECT_EQ(body["sessions"].size(), 1u);
+}
+
+}  // namespace
+}  // namespace quizdeck::testing

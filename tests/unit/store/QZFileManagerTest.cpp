@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "core/QZUserManager.h"
+#include "platform/HttpQueue.h"
+#include "store/QZFileManager.h"
+#include "support/FileUtil.h"
+#include "support/SafeName.h"
+#include "testing/HeadlessTest.h"
+#include "unit/support/ZipTestWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace quizdeck {
+namespace {
+
+using testing::TestZipEntry;
+using testing::writeTestZip;
+
+// Counts the requests it is given and never answers them.
+class RecordingHttpQueue final : public platform::HttpQueue {
+ public:
+  std::shared_ptr<platform::HttpOperation> enqueue(platform::HttpRequest request, Completion, Failure) override {
+    requests.push_back(std::move(request));
+    return nullptr;
+  }
+  void setNetworkAvailable(bool) override {}
+  bool isNetworkAvailable() const override { return true; }
+  void setDefaultTimeout(double) override {}
+  void cancelAll() override {}
+  std::vector<platform::HttpRequest> requests;
+};
+
+const char* kDescription = R"({"paperid":"P1","questions":[
+  {"testid":"t2","sequence":"2","type":"checkbox","correct":"AC","score":"5"},
+  {"testid":1001,"sequence":"12","type":"radio","correct":"B","score":"2.5","extra":"ignored"},
+  {"testid":"t3","sequence":"1","type":"text","correct":"","score":"10","answer":"{}"}]})";
+
+std::vector<TestZipEntry> soundPackage() {
+  return {{"P1.json", kDescription}, {"1.html", "<p>1</p>"}, {"2.html", "<p>2</p>"}, {"12.html", "<p>12</p>"},
+          {"img/logo.png", "PNG"}};
+}
+
+class QZFileManagerTest : public testing::HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    QZUserManager::sharedInstence().setLogin(std::string("zhangsan"));
+  }
+  QZFileManager& files() { return QZFileManager::sharedInstence(); }
+  fs::path exams() { return *files().examsPath(); }
+  QZExam exam(const std::string& id = "E1", const std::string& paper = "P1") {
+    QZExam e;
+    e.examid = id;
+    e.paperid = paper;
+    e.url = "http://127.0.0.1:1/papers/" + paper + ".zip";
+    return e;
+  }
+  // Every path below the documents directory.
+  std::vector<std::string> tree() {
+    std::vector<std::string> out;
+    const fs::path root = platform().paths->documentsDir();
+    for (const auto& e : fs::recursive_directory_iterator(root)) out.push_back(fs::relative(e.path(), root).string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // Runs the worker's task and the main-loop report it posts.
+  template <class Done>
+  void waitFor(Done done) {
+    ASSERT_TRUE(loop().runUntil(done));
+  }
+};
+
+TEST_F(QZFileManagerTest, ExtractedPackageGivesQuestionsAndPages) {
+  EXPECT_EQ(files().examsPath(), platform().paths->documentsDir() / "zhangsan" / "exams");
+  ASSERT_TRUE(fs::is_directory(exams()));
+  EXPECT_FALSE(files().isQuestionsDownloadedWithExam(exam()));
+  EXPECT_EQ(files().pathForExamWithExamId("E1"), std::nullopt);
+  EXPECT_EQ(files().questionsForExamWithExamId(std::string("E1"), std::string("P1")), std::nullopt);
+
+  ASSERT_TRUE(writeTestZip(exams() / "E1.zip", soundPackage()));
+  ASSERT_TRUE(files().unzipExamWithExamId("E1"));
+  EXPECT_TRUE(files().isQuestionsDownloadedWithExam(exam()));
+  EXPECT_EQ(files().pathForExamWithExamId("E1"), exams() / "E1");
+
+  const auto questions = files().questionsForExamWithExamId(std::string("E1"), std::string("P1"));
+  ASSERT_TRUE(questions);
+  ASSERT_EQ(questions->size(), 3u);  // file order, not sequence order
+  EXPECT_EQ((*questions)[0].testid, "t2");
+  EXPECT_EQ((*questions)[0].correct, "AC");
+  EXPECT_EQ((*questions)[1].testid, "1001");  // a number id becomes its text
+  EXPECT_EQ((*questions)[1].sequence, "12");
+  EXPECT_EQ((*questions)[1].score, "2.5");
+  EXPECT_EQ((*questions)[2].type, "text");
+  EXPECT_EQ((*questions)[2].answer, "{}");
+
+  EXPECT_EQ(files().pathForQuestionNum(12, "E1"), exams() / "E1" / "12.html");
+  EXPECT_EQ(support::readFile(*files().pathForQuestionNum(1, "E1")), "<p>1</p>");
+  EXPECT_EQ(files().pathForQuestionNum(3, "E1"), std::nullopt);  // page missing from the package
+  EXPECT_EQ(files().pathForQuestionNum(1, "E2"), std::nullopt);
+}
+
+TEST_F(QZFileManagerTest, PackageWithoutItsDescriptionIsNotDownloaded) {
+  ASSERT_TRUE(writeTestZip(exams() / "E1.zip", {{"P2.json", kDescription}, {"1.html", "x"}}));
+  ASSERT_TRUE(files().unzipExamWithExamId("E1"));
+  EXPECT_FALSE(files().isQuestionsDownloadedWithExam(exam("E1", "P1")));
+  EXPECT_TRUE(files().pathForExamWithExamId("E1"));
+  EXPECT_EQ(files().questionsForExamWithExamId(std::string("E1"), std::string("P1")), std::nullopt);
+  EXPECT_FALSE(files().unzipExamWithExamId("E9"));  // no zip at all
+}
+
+TEST_F(QZFileManagerTest, DescriptionContents) {
+  struct Case {
+    const char* what;
+    std::string content;
+    std::optional<std::size_t> count;
+  } cases[] = {
+      {"empty list", R"({"questions":[]})", 0},
+      {"not JSON", "<html>oops</html>", 0},
+      {"empty file", "", 0},
+      {"no questions key", R"({"paperid":"P1"})", 0},
+      {"questions not a list", R"({"questions":{"a":1}})", 0},
+      {"top-level array", R"([{"testid":"x"}])", 0},
+      {"top-level fragment", R"("text")", 0},
+      {"non-object items still count", R"({"questions":[1,{"testid":"a"}]})", 2},
+  };
+  fs::create_directories(exams() / "E1");
+  for (const auto& c : cases) {
+    std::ofstream(exams() / "E1" / "P1.json", std::ios::trunc) << c.content;
+    const auto questions = files().questionsForExamWithExamId(std::string("E1"), std::string("P1"));
+    ASSERT_TRUE(questions) << c.what;
+    EXPECT_EQ(questions->size(), c.count) << c.what;
+  }
+  EXPECT_EQ(files().questionsForExamWithExamId(std::nullopt, std::string("P1")), std::nullopt);
+  EXPECT_EQ(files().questionsForExamWithExamId(std::string("E1"), std::string("P9")), std::nullopt);
+}
+
+TEST_F(QZFileManagerTest, HostilePackagesFailAndWriteNothingOutsideTheExam) {
+  const std::vector<std::string> hostile = {"/abs.html", "../x.html", "a/../../x.html", "..\\x.html",
+                                            "\\x\\y.html", "a\\..\\..\\x.html"};
+  for (const auto& name : hostile) {
+    ASSERT_TRUE(writeTestZip(exams() / "E1.zip", {{"P1.json", kDescription}, {name, "evil"}}));
+    const auto before = tree();
+    EXPECT_FALSE(files().unzipExamWithExamId("E1")) << name;
+    EXPECT_EQ(tree(), before) << name;
+    EXPECT_FALSE(files().isQuestionsDownloadedWithExam(exam())) << name;
+  }
+  // An inflating package is refused the same way.
+  files().setExtractionLimits({64 * 1024, 100});
+  ASSERT_TRUE(writeTestZip(exams() / "E1.zip", {{"P1.json", kDescription}, {"bomb", std::string(1 << 20, '0')}}));
+  const auto before = tree();
+  EXPECT_FALSE(files().unzipExamWithExamId("E1"));
+  EXPECT_EQ(tree(), before);
+}
+
+TEST_F(QZFileManagerTest, ExamIdsCannotLeadOutsideThePackageArea) {
+  const std::string id = "../../escape";
+  const std::string mapped = support::safeDirectoryName(id);
+  ASSERT_EQ(mapped.find('/'), std::string::npos);
+  ASSERT_TRUE(writeTestZip(exams() / (mapped + ".zip"), {{"P1.json", kDescription}}));
+  const auto before = tree();
+  ASSERT_TRUE(files().unzipExamWithExamId(id));
+  for (const auto& path : tree()) {
+    if (std::find(before.begin(), before.end(), path) == before.end()) {
+      EXPECT_TRUE(path.starts_with("zhangsan/exams/" + mapped)) << path;
+    }
+  }
+  EXPECT_EQ(files().pathForExamWithExamId(id), exams() / mapped);
+  EXPECT_TRUE(files().isQuestionsDownloadedWithExam(exam(id, "P1")));
+  // An empty id never names exams/ itself.
+  EXPECT_EQ(files().pathForExamWithExamId(""), std::nullopt);
+  EXPECT_EQ(files().pathForQuestionNum(1, ""), std::nullopt);
+  EXPECT_FALSE(files().unzipExamWithExamId(""));
+}
+
+TEST_F(QZFileManagerTest, DeletingReportsOnTheMainLoopEvenWithNothingToDelete) {
+  ASSERT_TRUE(writeTestZip(exams() / "E1.zip", soundPackage()));
+  ASSERT_TRUE(files().unzipExamWithExamId("E1"));
+  ASSERT_TRUE(writeTestZip(exams() / "E2.zip", soundPackage()));
+  ASSERT_TRUE(files().unzipExamWithExamId("E2"));
+
+  std::vector<std::string> reports;
+  files().deleteFileWithExamId("E1", [&](const std::string& text) { reports.push_back(text); });
+  EXPECT_TRUE(reports.empty());  // never inside the call
+  waitFor([&] { return reports.size() == 1; });
+  EXPECT_EQ(reports.back(), "清理试卷成功");
+  EXPECT_FALSE(fs::exists(exams() / "E1"));
+  EXPECT_FALSE(fs::exists(exams() / "E1.zip"));
+  EXPECT_TRUE(fs::exists(exams() / "E2" / "P1.json"));
+
+  files().deleteFileWithExamId("nothing-here", [&](const std::string& text) { reports.push_back(text); });
+  waitFor([&] { return reports.size() == 2; });
+  EXPECT_EQ(reports.back(), "清理试卷成功");
+  files().deleteFileWithExamId("E2");  // no completion
+  platform().worker->waitUntilIdle();
+  loop().runUntilIdle();
+  EXPECT_FALSE(fs::exists(exams() / "E2"));
+
+  ASSERT_TRUE(writeTestZip(exams() / "E3.zip", soundPackage()));
+  ASSERT_TRUE(files().unzipExamWithExamId("E3"));
+  files().clearCacheWithExamIds({"E3", "missing", "E4"}, [&](const std::string& text) { reports.push_back(text); });
+  waitFor([&] { return reports.size() == 3; });
+  EXPECT_EQ(reports.back(), "清理缓存成功");
+  EXPECT_FALSE(fs::exists(exams() / "E3"));
+  EXPECT_FALSE(fs::exists(exams() / "E3.zip"));
+  files().clearCacheWithExamIds({}, [&](const std::string& text) { reports.push_back(text); });
+  waitFor([&] { return reports.size() == 4; });
+  EXPECT_EQ(reports.back(), "清理缓存成功");
+  EXPECT_TRUE(fs::is_directory(exams()));  // the area itself stays
+}
+
+TEST_F(QZFileManagerTest, EachUserHasTheirOwnPackages) {
+  ASSERT_TRUE(writeTestZip(exams() / "E1.zip", soundPackage()));
+  ASSERT_TRUE(files().unzipExamWithExamId("E1"));
+  QZUserManager::sharedInstence().setLogin(std::string("lisi"));
+  EXPECT_EQ(files().examsPath(), platform().paths->documentsDir() / "lisi" / "exams");
+  EXPECT_FALSE(files().isQuestionsDownloadedWithExam(exam()));
+  QZUserManager::sharedInstence().setLogin(std::string("zhangsan"));
+  EXPECT_TRUE(files().isQuestionsDownloadedWithExam(exam()));
+}
+
+TEST_F(QZFileManagerTest, MissingIdOrAddressFailsAtOnceWithoutARequest) {
+  auto queue = std::make_shared<RecordingHttpQueue>();
+  platform().httpQueue = queue;
+  platform().install();
+  QZUserManager::sharedInstence().setLogin(std::string("zhangsan"));
+
+  struct Case {
+    const char* what;
+    std::optional<std::string> examid;
+    std::optional<std::string> url;
+    const char* message;
+  } cases[] = {
+      {"no exam id", std::nullopt, "http://x/p.zip", "缺少试卷Id,请联系管理员"},
+      {"empty exam id", "", "http://x/p.zip", "缺少试卷Id,请联系管理员"},
+      {"no address", "E1", std::nullopt, "缺少试卷Url,请联系管理员"},
+      {"empty address", "E1", "", "缺少试卷Url,请联系管理员"},
+  };
+  for (const auto& c : cases) {
+    QZExam e = exam();
+    e.examid = c.examid;
+    e.url = c.url;
+    std::vector<KELRequestError> failures;
+    bool succeeded = false;
+    auto op = files().downloadExamWithExam(
+        e, nullptr, [&](const nlohmann::json&) { succeeded = true; },
+        [&](const KELRequestError& error) { failures.push_back(error); });
+    EXPECT_EQ(op, nullptr) << c.what;
+    ASSERT_EQ(failures.size(), 1u) << c.what;  // at once, inside the call
+    EXPECT_EQ(failures[0].messageCode, INT64_MAX) << c.what;
+    EXPECT_EQ(failures[0].message, c.message) << c.what;
+    loop().runUntilIdle();
+    EXPECT_FALSE(succeeded);
+    EXPECT_EQ(failures.size(), 1u) << c.what;
+  }
+  EXPECT_TRUE(queue->requests.empty());
+  // Without callbacks nothing breaks either.
+  QZExam none;
+  EXPECT_EQ(files().downloadExamWithExam(none, nullptr, nullptr, nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace quizdeck
