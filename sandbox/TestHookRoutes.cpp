@@ -106,8 +106,11 @@ void registerTestHooks(SandboxContext& context) {
     if (!(request.method == "GET" && request.path == "/__sandbox/log")) log.record(request);
     if (pendingStatus != 0) {
       response.status = pendingStatus;
-      response.headers.clear();
+      response.headers.erase("Content-Type");
+      response.headers.erase("Content-Length");
       response.set_content(pendingBody.empty() ? "injected fault" : pendingBody, "text/plain; charset=utf-8");
+      // The length was settled before this handler; announce the new body's.
+      response.set_header("Content-Length", std::to_string(response.body.size()));
       pendingStatus = 0;
       return;
     }

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <functional>
 
+#include "support/Log.h"
+
 namespace quizdeck::qt {
 
 // Asks the delegate before every main-frame navigation.
@@ -21,6 +23,10 @@ class QtWebView::Page final : public QWebEnginePage {
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
     if (!isMainFrame) return true;
     return shouldLoad_(url);
+  }
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
+                                const QString& source) override {
+    log::debug("js {}:{}: {}", source.toStdString(), line, message.toStdString());
   }
 
  private:

@@ -17,6 +17,7 @@
 #include "QtWebView.h"
 #include "ShellWindow.h"
 #include "core/AppDelegate.h"
+#include "analytics/Analytics.h"
 #include "core/AppServices.h"
 #include "gateway/CookieManager.h"
 #include "platform/CookieJar.h"
@@ -104,6 +105,7 @@ std::optional<ShellOptions> ShellOptions::parse(const QStringList& arguments, QS
 ShellApplication::ShellApplication(ShellOptions options) : options_(std::move(options)) {}
 
 ShellApplication::~ShellApplication() {
+  if (delegate_) platform::notificationCenter().post(Analytics::kWillTerminate);
   window_.reset();
   delegate_.reset();
   bridge_.reset();
@@ -138,8 +140,8 @@ bool ShellApplication::start() {
   ports.mainLoop = loop_;
   ports.worker = std::make_shared<platform::desktop::ThreadWorker>();
   ports.clock = clock;
-  ports.preferences = std::make_shared<platform::desktop::PlistPreferences>(dataDir_ / "Preferences.plist");
-  ports.keychain = std::make_shared<platform::desktop::FileKeychain>(dataDir_ / "Keychain.json");
+  ports.preferences = std::make_shared<platform::desktop::PlistPreferences>(dataDir_ / platform::desktop::kPreferencesFileName);
+  ports.keychain = std::make_shared<platform::desktop::FileKeychain>(dataDir_ / platform::desktop::kKeychainFileName);
   ports.notificationCenter = std::make_shared<platform::NotificationCenter>();
   ports.paths = paths;
   ports.device = std::make_shared<platform::desktop::SystemDevice>();
@@ -158,7 +160,6 @@ bool ShellApplication::start() {
   AppServices services = AppServices::placeholders();
   services.makeLoginScreen = AppServices::webLoginScreen();
   services.deleteCookies = [] { CookieManager::deleteCookie(); };
-#ifdef QUIZDECK_HAVE_SERVICE_CLIENT
   services.updateSession = [] { QZHTTPEngine::sharedInstence().updateSession(); };
   services.autoUpdate = [] { QZHTTPEngine::sharedInstence().autoUpdate(); };
   services.requestServerMaintenanceStatus = [](AppServices::MaintenanceCompletion completion,
@@ -170,7 +171,10 @@ bool ShellApplication::start() {
         },
         std::move(failure));
   };
-#endif
+  services.startAnalytics = [](const std::string& appKey, const std::string& channel) {
+    Analytics::startWithAppKey(appKey, channel);
+  };
+  services.recordEvent = [](const std::string& name) { Analytics::event(name); };
   delegate_ = std::make_unique<AppDelegate>(std::move(services));
   window_ = std::make_unique<ShellWindow>(delegate_->window());
   presenter_->setHost(window_.get());
@@ -199,7 +203,12 @@ void ShellApplication::openUrl(const QString& url) {
 void ShellApplication::applicationStateChanged(Qt::ApplicationState state) {
   const Qt::ApplicationState previous = lastState_;
   lastState_ = state;
-  if (state != Qt::ApplicationActive) return;
+  if (state != Qt::ApplicationActive) {
+    // Leaving the foreground ends the analytics session.
+    if (previous == Qt::ApplicationActive && wasActive_)
+      platform::notificationCenter().post(Analytics::kDidEnterBackground);
+    return;
+  }
   // The first activation is the launch itself, not a return.
   if (!wasActive_) {
     wasActive_ = true;

@@ -246,6 +246,8 @@ class TabBarWidget final : public ModelWidget {
     QPalette pal = bar_->palette();
     pal.setColor(QPalette::Window, qcolor(tabs_->barTintColor, Qt::white));
     bar_->setPalette(pal);
+    // A hairline above the bar, as on a phone.
+    bar_->setStyleSheet("QWidget#tabBar { border-top: 1px solid #d8d8d8; }");
     const QColor selected = qcolor(tabs_->itemTitleSelectedColor, qcolor(tabs_->tintColor, QColor(0x1a, 0x8a, 0x9a)));
     const QColor normal = qcolor(tabs_->itemTitleNormalColor, QColor(0x92, 0x92, 0x92));
     const int fontSize = tabs_->itemTitleFont ? static_cast<int>(tabs_->itemTitleFont->pointSize) : 10;

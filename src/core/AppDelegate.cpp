@@ -89,6 +89,7 @@ void AppDelegate::loginViewControllerDidLoginSuccess(const std::optional<std::st
   user.setPassword(password);
   presentMainTab();
   checkMaintenance();
+  if (services_.recordEvent) services_.recordEvent(kSignOnEvent);
 }
 
 void AppDelegate::presentMainTab() {

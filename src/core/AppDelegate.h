@@ -27,6 +27,7 @@ class AppDelegate final : public KELLoginViewControllerDelegate {
   static constexpr const char* kThemeName = "ThemeDefault";
   static constexpr const char* kAnalyticsAppKey = "5a0c1f9e3d7b2e4c8a6f0d13";
   static constexpr const char* kAnalyticsChannel = "web";
+  static constexpr const char* kSignOnEvent = "sign_on";
   static constexpr const char* kMaintenanceMessage = "系统正在维护中，请稍后再试";
   static constexpr const char* kHandOffSeparator = "*&*";
   static constexpr const char* kPreLoginUserNameKey = "preLoginUserName";

@@ -43,6 +43,9 @@ struct AppServices {
   std::function<void(MaintenanceCompletion, MaintenanceFailure)> requestServerMaintenanceStatus;
   // Starts usage analytics with the application key and channel.
   std::function<void(const std::string& appKey, const std::string& channel)> startAnalytics;
+  // Records a usage event ("sign_on" after every successful sign-on); never
+  // waited on, never reports a failure.
+  std::function<void(const std::string& name)> recordEvent;
   // Deletes the sign-on cookies (and their archive).
   std::function<void()> deleteCookies;
   // Registers the console logger; empty: log::registerConsoleLogger().

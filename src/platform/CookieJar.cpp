@@ -319,13 +319,23 @@ void CookieJar::removeObserver(ObserverId id) {
 
 void CookieJar::notify(const std::vector<CookieChange>& changes) {
   if (changes.empty()) return;
-  std::lock_guard lock(observerMutex_);
+  // Observers run without the lock held, so one may add or remove observers;
+  // an observer removed meanwhile is not called again.
   for (const CookieChange& change : changes) {
-    const auto snapshot = observers_;
-    for (const auto& [id, observer] : snapshot) {
-      const bool stillRegistered = std::any_of(observers_.begin(), observers_.end(),
-                                               [&](const auto& entry) { return entry.first == id; });
-      if (stillRegistered) (*observer)(change);
+    decltype(observers_) snapshot;
+    {
+      std::lock_guard lock(observerMutex_);
+      snapshot = observers_;
+    }
+    for (const auto& entry : snapshot) {
+      const auto entryId = entry.first;
+      bool stillRegistered = false;
+      {
+        std::lock_guard lock(observerMutex_);
+        stillRegistered = std::any_of(observers_.begin(), observers_.end(),
+                                      [entryId](const auto& e) { return e.first == entryId; });
+      }
+      if (stillRegistered) (*entry.second)(change);
     }
   }
 }

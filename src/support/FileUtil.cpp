@@ -28,7 +28,9 @@ bool writeAll(int fd, std::string_view bytes) {
 
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode) {
   const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::string tmp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+  std::string name = ".";
+  name.append(path.filename().string()).append(".XXXXXX");
+  std::string tmp = (dir / name).string();
   const int fd = ::mkstemp(tmp.data());
   if (fd < 0) {
     log::warn("cannot create a temporary file for {}: {}", path.string(), std::strerror(errno));

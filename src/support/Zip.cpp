@@ -327,7 +327,10 @@ bool extractZip(const fs::path& zip, const fs::path& destination, const ZipLimit
       to /= part;
     }
     if (!fs::exists(from, ec)) continue;  // a later entry of the same name already moved
-    if (fs::is_directory(fs::symlink_status(to, ec))) fs::remove_all(to, ec);
+    // Remove what is there first: renaming over an existing file makes ext4
+    // flush the new file's data at once (its replace-via-rename safeguard),
+    // which costs a disk write per page.
+    fs::remove_all(to, ec);
     fs::rename(from, to, ec);
     if (ec) {
       setError(error, "cannot move " + to.string() + ": " + ec.message());

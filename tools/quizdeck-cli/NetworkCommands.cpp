@@ -60,8 +60,8 @@ int runCall(CommandContext& ctx) {
   ports.mainLoop = loop;
   ports.worker = std::make_shared<desktop::ThreadWorker>();
   ports.clock = clock;
-  ports.preferences = std::make_shared<desktop::PlistPreferences>(paths->dataDir() / "preferences.plist");
-  ports.keychain = std::make_shared<desktop::FileKeychain>(paths->dataDir() / "keychain");
+  ports.preferences = std::make_shared<desktop::PlistPreferences>(paths->dataDir() / desktop::kPreferencesFileName);
+  ports.keychain = std::make_shared<desktop::FileKeychain>(paths->dataDir() / desktop::kKeychainFileName);
   ports.notificationCenter = std::make_shared<platform::NotificationCenter>();
   ports.paths = paths;
   ports.device = std::make_shared<desktop::SystemDevice>();

@@ -20,6 +20,11 @@
 
 namespace quizdeck::platform::desktop {
 
+// The names of the two stores inside the data directory; every desktop
+// program (the app, the support tool) uses the same files.
+inline constexpr const char* kPreferencesFileName = "Preferences.plist";
+inline constexpr const char* kKeychainFileName = "Keychain.json";
+
 class PlistPreferences final : public Preferences {
  public:
   // Loads `file` when it exists and parses; an unreadable file starts empty

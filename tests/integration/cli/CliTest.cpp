@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,9 @@ struct CliRun {
 // Runs quizdeck-cli through the shell: `args` is a shell fragment, `input`
 // goes to its standard input.
 CliRun cli(const std::string& args, const std::string& input = "") {
-  const std::string base = ::testing::TempDir() + "quizdeck-cli-test";
+  // ctest runs the tests of this program in parallel processes: one set of
+  // files per process.
+  const std::string base = ::testing::TempDir() + "quizdeck-cli-test-" + std::to_string(::getpid());
   {
     std::ofstream(base + ".in", std::ios::binary) << input;
   }

@@ -126,7 +126,8 @@ TEST_F(BlowfishCryptorTest, CipherLengthFollowsPaddedTextLength) {
 }
 
 TEST_F(BlowfishCryptorTest, ModesRoundTripThroughLowercaseHex) {
-  const std::string texts[] = {"a", "abcdefgh", "resource/12345?w=100", "考试 exam 答案"};
+  // Upper-case letters come back as they were enciphered.
+  const std::string texts[] = {"a", "abcdefgh", "Resource/12345?W=100", "考试 Exam 答案"};
   for (int mode : {0, 1, 2, 7}) {
     for (const auto& text : texts) {
       const auto hex = SFCryptor::encryptUsingBlowfishWithKey(text, "qz.example.org", mode);

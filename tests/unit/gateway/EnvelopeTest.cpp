@@ -89,6 +89,13 @@ TEST(ReplyTest, FailuresCarryCodeAndDescription) {
   }
 }
 
+TEST(ReplyTest, HostileNestingIsAFailureNotACrash) {
+  const std::size_t depth = 200000;
+  const std::string nested = std::string(depth, '[') + std::string(depth, ']');
+  EXPECT_EQ(failureOf(nested).messageCode, 0);
+  EXPECT_EQ(failureOf(R"({"header":{"destination":)" + nested + "}}").messageCode, 0);
+}
+
 TEST(ReplyTest, SuccessGivesTheBodyEvenWhenNullOrAbsent) {
   const auto full = KELData::fromResponseText(
       R"({"header":{"messageId":"m1","op_code":2,"timestamp":1700000000000,

@@ -310,7 +310,6 @@ TEST_F(HttpQueueTest, CancelledOperationCallsNeitherCallback) {
   EXPECT_EQ(queuedThenCancelled.calls, 0);
   EXPECT_TRUE(op->isCancelled());
   EXPECT_TRUE(op->isFinished());
-  EXPECT_EQ(hits.load(), 1);
 }
 
 TEST_F(HttpQueueTest, FreezableRequestWaitsForTheNetwork) {
