@@ -1,7 +1,8 @@
 // The real window against a sandbox: sign on by typing into the sign-on page,
 // sign on again without input at the next launch, and after log-out find the
 // form filled but not submitted. Screenshots of the sign-on page and of the
-// tabs go to the build directory and to docs/screenshots.
+// tabs go to the build directory (and to $QUIZDECK_SCREENSHOTS when set, which
+// is how docs/screenshots is refreshed).
 
 #include <QApplication>
 #include <QDir>

@@ -55,14 +55,13 @@ TEST_F(PlistPreferencesTest, FileIsReadableByItsOwnerOnly) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(PlistPreferencesTest, UnwritableDirectoryReportsFailureAndKeepsMemory) {
-  desktop::PlistPreferences prefs(dir.root() / "no-such-parent" / "x" / "p.plist");
-  fs::permissions(dir.root(), fs::perms::owner_read | fs::perms::owner_exec);
+TEST_F(PlistPreferencesTest, UnwritableLocationReportsFailureAndKeepsMemory) {
+  // A regular file where the directory should be: no one, root included, can
+  // create the preferences file below it.
+  std::ofstream(dir.root() / "not-a-directory") << "x";
+  desktop::PlistPreferences prefs(dir.root() / "not-a-directory" / "p.plist");
   prefs.setValue("k", std::string("v"));
-  const bool ok = prefs.synchronize();
-  fs::permissions(dir.root(), fs::perms::owner_all);
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-  EXPECT_FALSE(ok);
+  EXPECT_FALSE(prefs.synchronize());
   EXPECT_EQ(prefs.stringForKey("k"), "v");
 }
 
