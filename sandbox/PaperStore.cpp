@@ -73,6 +73,16 @@ std::shared_ptr<const std::string> PaperStore::package(const std::string& paperI
   zip.add(paperId + ".json", readFile(dir / (paperId + ".json")).value_or(""));
   for (const auto& [number, name] : pages) zip.add(name, readFile(dir / name).value_or(""));
   for (const auto& name : others) zip.add(name, readFile(dir / name).value_or(""));
+  // The style sheet and script every page links to, shared by all papers.
+  const std::filesystem::path assets = std::filesystem::path(papersDir_).parent_path() / "page-assets";
+  std::error_code ec;
+  std::vector<std::string> assetNames;
+  for (const auto& item : std::filesystem::directory_iterator(assets, ec))
+    if (item.is_regular_file()) assetNames.push_back(item.path().filename().string());
+  std::sort(assetNames.begin(), assetNames.end());
+  for (const auto& name : assetNames)
+    if (std::find(others.begin(), others.end(), name) == others.end())
+      zip.add(name, readFile(assets / name).value_or(""));
   auto shared = std::make_shared<const std::string>(zip.finish());
   packages_[paperId] = shared;
   return shared;

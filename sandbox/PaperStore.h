@@ -1,8 +1,9 @@
 #pragma once
 // The paper packages: data/papers/<paperid>/ holds <paperid>.json (the
 // question list with the correct answers) and one <n>.html page per
-// question. The package zip is built from those files on first request and
-// cached; it is the same bytes every time. Thread-safe.
+// question; every page links paper.css and paper.js, kept once in
+// data/page-assets/ and added to each package. The package zip is built from
+// those files on first request and cached; it is the same bytes every time. Thread-safe.
 
 #include <map>
 #include <memory>

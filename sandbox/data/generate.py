@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Generates the repetitive demo data of the sandbox: the three paper
-packages (papers/<id>/<id>.json and one <n>.html page per question), the
+packages (papers/<id>/<id>.json and one <n>.html page per question; the
+pages' shared style and script live in page-assets/, written by hand), the
 earlier results of the demo users (results.json) and the two user photos.
 The generated files are committed; run this again after changing it:
     python3 sandbox/data/generate.py
@@ -50,6 +51,8 @@ PAPERS = [
 ]
 SCORES = {"r": 2, "c": 3, "t": 5}
 
+# Every page of a package shares one style sheet and one script, which the
+# sandbox puts into each package beside the pages (page-assets/).
 PAGE = """<!DOCTYPE html>
 <html lang="zh-CN">
 <head>
@@ -57,74 +60,13 @@ PAGE = """<!DOCTYPE html>
 <meta name="viewport" content="width=device-width, initial-scale=1, maximum-scale=1, user-scalable=no">
 <meta name="format-detection" content="telephone=no">
 <title>第{seq}题</title>
-<style>
-*{{box-sizing:border-box;-webkit-tap-highlight-color:transparent}}
-body{{margin:0;padding:16px 16px 24px;font-family:-apple-system,"PingFang SC","Microsoft YaHei","WenQuanYi Micro Hei",sans-serif;font-size:16px;line-height:1.6;color:#222;background:#f4f6f8}}
-.head{{display:flex;align-items:center;gap:8px;margin-bottom:10px}}
-.badge{{font-size:12px;color:#fff;background:#1e6fb8;border-radius:4px;padding:1px 8px}}
-.badge.checkbox{{background:#e07b00}}
-.badge.text{{background:#2e8b57}}
-.num{{font-size:14px;color:#666}}
-.score{{margin-left:auto;font-size:13px;color:#999}}
-.stem{{font-size:17px;font-weight:600;margin:0 0 14px}}
-.option{{display:flex;align-items:center;min-height:50px;margin:0 0 10px;padding:10px 14px;background:#fff;border:1px solid #dde3e8;border-radius:8px}}
-.option input{{position:absolute;opacity:0;pointer-events:none}}
-.mark{{flex:none;width:28px;height:28px;margin-right:12px;border:1px solid #b9c3cc;border-radius:50%;text-align:center;line-height:26px;font-size:14px;color:#555;background:#fff}}
-.checkbox .mark{{border-radius:6px}}
-.option.on{{border-color:#1e6fb8;background:#eef5fc}}
-.option.on .mark{{background:#1e6fb8;border-color:#1e6fb8;color:#fff}}
-.hint{{font-size:13px;color:#888;margin:-6px 0 10px}}
-textarea{{width:100%;min-height:180px;padding:12px;font-size:16px;line-height:1.5;border:1px solid #dde3e8;border-radius:8px;background:#fff;resize:vertical}}
-textarea:focus{{outline:none;border-color:#2e8b57}}
-</style>
+<link rel="stylesheet" href="paper.css">
 </head>
 <body class="{type}">
 <div class="head"><span class="badge {type}">{typeName}</span><span class="num">第 {seq} 题</span><span class="score">{score}分</span></div>
 <p class="stem">{stem}</p>
 {body}
-<script>
-// The answer is a JSON object: option id -> Base64 of the option letter,
-// or blank id -> Base64 of the UTF-8 text typed.
-function b64encode(text) {{ return btoa(unescape(encodeURIComponent(text))); }}
-function b64decode(text) {{ return decodeURIComponent(escape(atob(text))); }}
-function refresh() {{
-  var inputs = document.querySelectorAll('input');
-  for (var i = 0; i < inputs.length; i++) {{
-    inputs[i].parentNode.className = inputs[i].checked ? 'option on' : 'option';
-  }}
-}}
-function getValue() {{
-  var answer = {{}};
-  var inputs = document.querySelectorAll('input');
-  for (var i = 0; i < inputs.length; i++) {{
-    if (inputs[i].checked) answer[inputs[i].id] = b64encode(inputs[i].value);
-  }}
-  var blanks = document.querySelectorAll('textarea');
-  for (var j = 0; j < blanks.length; j++) {{
-    if (blanks[j].value !== '') answer[blanks[j].id] = b64encode(blanks[j].value);
-  }}
-  return JSON.stringify(answer);
-}}
-// Restores a text made by getValue(); "(null)" or anything unreadable
-// leaves the page unanswered. The browser also calls onload(event) when the
-// page has loaded: that is not an answer and is ignored.
-function onload(text) {{
-  if (typeof text !== 'string') return;
-  var answer = {{}};
-  try {{ answer = JSON.parse(text) || {{}}; }} catch (e) {{ answer = {{}}; }}
-  if (typeof answer !== 'object') answer = {{}};
-  var inputs = document.querySelectorAll('input');
-  for (var i = 0; i < inputs.length; i++) inputs[i].checked = answer.hasOwnProperty(inputs[i].id);
-  var blanks = document.querySelectorAll('textarea');
-  for (var j = 0; j < blanks.length; j++) {{
-    var value = '';
-    try {{ if (answer[blanks[j].id]) value = b64decode(answer[blanks[j].id]); }} catch (e) {{ value = ''; }}
-    blanks[j].value = value;
-  }}
-  refresh();
-}}
-document.addEventListener('change', refresh);
-</script>
+<script src="paper.js"></script>
 </body>
 </html>
 """
