@@ -32,6 +32,20 @@ nlohmann::json replyValue(const platform::HttpResponse& response) {
   return response.text;
 }
 
+// Queues a plain request: the completion receives the reply value, the error
+// callback the HTTP or URL-loading code with its description.
+std::shared_ptr<platform::HttpOperation> enqueuePlain(platform::HttpRequest request, KELHTTPEngine::JsonBlock completion,
+                                               KELHTTPEngine::ErrorBlock error) {
+  return platform::httpQueue().enqueue(
+      std::move(request),
+      [completion = std::move(completion)](const platform::HttpResponse& response) {
+        if (completion) completion(replyValue(response));
+      },
+      [error = std::move(error)](const platform::HttpError& failure) {
+        if (error) error(errorFromHttp(failure));
+      });
+}
+
 std::string paramText(const nlohmann::json& value) {
   if (value.is_string()) return value.get<std::string>();
   if (value.is_null()) return "";
@@ -206,14 +220,7 @@ KELHTTPEngine::Operation KELHTTPEngine::requestWithUrl(const std::string& url, c
   if (params.is_object()) {
     for (const auto& [key, value] : params.items()) request.params.emplace_back(key, paramText(value));
   }
-  return platform::httpQueue().enqueue(
-      std::move(request),
-      [completion](const platform::HttpResponse& response) {
-        if (completion) completion(replyValue(response));
-      },
-      [error](const platform::HttpError& failure) {
-        if (error) error(errorFromHttp(failure));
-      });
+  return enqueuePlain(std::move(request), std::move(completion), std::move(error));
 }
 
 // --- Files ---
@@ -226,14 +233,7 @@ KELHTTPEngine::Operation KELHTTPEngine::downloadFileFromUrl(const std::string& u
   request.url = url;
   request.outputPath = path;
   request.downloadProgress = std::move(progress);
-  return platform::httpQueue().enqueue(
-      std::move(request),
-      [completion](const platform::HttpResponse& response) {
-        if (completion) completion(replyValue(response));
-      },
-      [error](const platform::HttpError& failure) {
-        if (error) error(errorFromHttp(failure));
-      });
+  return enqueuePlain(std::move(request), std::move(completion), std::move(error));
 }
 
 std::string KELHTTPEngine::cleanUploadReply(std::string text) {
