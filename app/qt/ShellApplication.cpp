@@ -22,6 +22,7 @@
 #include "gateway/CookieManager.h"
 #include "platform/CookieJar.h"
 #include "platform/Platform.h"
+#include "platform/ApplicationNotifications.h"
 #include "platform/desktop/CurlHttpQueue.h"
 #include "platform/desktop/DesktopPorts.h"
 #include "platform/desktop/DesktopStores.h"
@@ -33,11 +34,6 @@
 #endif
 
 namespace quizdeck::qt {
-namespace {
-
-constexpr const char* kForegroundNotification = "UIApplicationWillEnterForegroundNotification";
-
-}  // namespace
 
 // ---------------------------------------------------------------- options
 
@@ -105,7 +101,7 @@ std::optional<ShellOptions> ShellOptions::parse(const QStringList& arguments, QS
 ShellApplication::ShellApplication(ShellOptions options) : options_(std::move(options)) {}
 
 ShellApplication::~ShellApplication() {
-  if (delegate_) platform::notificationCenter().post(Analytics::kWillTerminate);
+  if (delegate_) platform::notificationCenter().post(platform::kApplicationWillTerminateNotification);
   window_.reset();
   delegate_.reset();
   bridge_.reset();
@@ -206,7 +202,7 @@ void ShellApplication::applicationStateChanged(Qt::ApplicationState state) {
   if (state != Qt::ApplicationActive) {
     // Leaving the foreground ends the analytics session.
     if (previous == Qt::ApplicationActive && wasActive_)
-      platform::notificationCenter().post(Analytics::kDidEnterBackground);
+      platform::notificationCenter().post(platform::kApplicationDidEnterBackgroundNotification);
     return;
   }
   // The first activation is the launch itself, not a return.
@@ -215,7 +211,7 @@ void ShellApplication::applicationStateChanged(Qt::ApplicationState state) {
     return;
   }
   if (previous == Qt::ApplicationActive) return;
-  platform::notificationCenter().post(kForegroundNotification);
+  platform::notificationCenter().post(platform::kApplicationWillEnterForegroundNotification);
   delegate_->applicationWillEnterForeground();
 }
 

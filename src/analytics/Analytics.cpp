@@ -6,6 +6,7 @@
 #include "analytics/AnalyticsRecorder.h"
 #include "analytics/CurlAnalyticsTransport.h"
 #include "core/ServerConfig.h"
+#include "platform/ApplicationNotifications.h"
 #include "platform/Platform.h"
 #include "platform/SharedInstance.h"
 #include "support/Log.h"
@@ -70,10 +71,10 @@ void Analytics::start(AnalyticsConfig config, std::shared_ptr<platform::Worker> 
   job_ = std::make_unique<AnalyticsJob>(config, *recorder_, *envelope_, queue_, std::move(transport));
 
   auto& center = platform::notificationCenter();
-  center.addObserver(this, kDidFinishLaunching, [this](const platform::Notification&) { didFinishLaunching(); });
-  center.addObserver(this, kWillEnterForeground, [this](const platform::Notification&) { willEnterForeground(); });
-  center.addObserver(this, kDidEnterBackground, [this](const platform::Notification&) { didEnterBackground(); });
-  center.addObserver(this, kWillTerminate, [this](const platform::Notification&) { willTerminate(); });
+  center.addObserver(this, platform::kApplicationDidFinishLaunchingNotification, [this](const platform::Notification&) { didFinishLaunching(); });
+  center.addObserver(this, platform::kApplicationWillEnterForegroundNotification, [this](const platform::Notification&) { willEnterForeground(); });
+  center.addObserver(this, platform::kApplicationDidEnterBackgroundNotification, [this](const platform::Notification&) { didEnterBackground(); });
+  center.addObserver(this, platform::kApplicationWillTerminateNotification, [this](const platform::Notification&) { willTerminate(); });
   // The start is made at launch: it opens the first session.
   didFinishLaunching();
 }

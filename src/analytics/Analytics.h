@@ -34,12 +34,6 @@ class Analytics final {
   static constexpr const char* kEventExamStarted = "exam_started";
   static constexpr const char* kEventAnswersSubmitted = "answers_submitted";
 
-  // The notifications the shell posts on the application's lifecycle.
-  static constexpr const char* kDidFinishLaunching = "UIApplicationDidFinishLaunchingNotification";
-  static constexpr const char* kWillEnterForeground = "UIApplicationWillEnterForegroundNotification";
-  static constexpr const char* kDidEnterBackground = "UIApplicationDidEnterBackgroundNotification";
-  static constexpr const char* kWillTerminate = "UIApplicationWillTerminateNotification";
-
   static Analytics& sharedInstence();
 
   // Starts with the key and channel; the log addresses default to the

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "gateway/CryptoPrimitives.h"
 
 namespace quizdeck {
@@ -17,6 +19,17 @@ class AnalyticsIdentity final {
   static std::string openIdentifier();
   // MD5 of the vendor-scoped identifier followed by the open identifier.
   static crypto::Md5Digest identityDigest();
+
+  // The identity-tracking record the header reports as "id_tracking":
+  // {"snapshots": {"idfv": S, "openudid": S}} with S = {"identity", "ts"
+  // (milliseconds), "version"}. A snapshot keeps the time and version of the
+  // saved record while its identifier stays the same; a new or changed
+  // identifier gets the current time and the saved version plus one, so the
+  // vendor can tell a device whose identifiers moved.
+  static nlohmann::json idTracking();
+  // Saves the current record under "anIdTracking" (JSON text) and flushes;
+  // called once the vendor accepted an upload that carried it.
+  static void saveIdTracking();
 };
 
 }  // namespace quizdeck

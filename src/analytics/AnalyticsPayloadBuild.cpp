@@ -81,7 +81,7 @@ nlohmann::json AnalyticsPayloadBuild::header(const AnalyticsConfig& config) {
       {"successful_requests", prefs.integerForKey("anSuccessfulRequests").value_or(0)},
       {"failed_requests", prefs.integerForKey("anFailedRequests").value_or(0)},
       {"req_time", prefs.integerForKey("anLastRequestSpentMS").value_or(0)},
-      {"id_tracking", nlohmann::json::object()},
+      {"id_tracking", AnalyticsIdentity::idTracking()},
   };
   if (auto imprint = storedImprint()) header["imprint"] = imprintJson(*imprint);
   return header;
@@ -108,6 +108,7 @@ bool AnalyticsPayloadBuild::verifyResponseData(std::string_view bytes) {
     return false;
   }
   if (response.resp_code != 1) return false;
+  AnalyticsIdentity::saveIdTracking();
   if (response.__isset.imprint) {
     if (imprintChecksum(response.imprint) == response.imprint.checksum) {
       mergeImprint(response.imprint);

@@ -30,8 +30,9 @@ class AnalyticsPayloadBuild final {
   static std::string payload(const AnalyticsConfig& config, const AnalyticsRecorder& recorder);
   static nlohmann::json header(const AnalyticsConfig& config);
 
-  // Parses a reply. Only when its resp_code is 1 is its imprint applied, and
-  // only when the imprint's checksum is right. Returns whether resp_code was
+  // Parses a reply. Only when its resp_code is 1 is the identity-tracking
+  // record saved and its imprint applied, the imprint only when its checksum
+  // is right. Returns whether resp_code was
   // 1; an unreadable reply is logged and gives false, changing nothing.
   static bool verifyResponseData(std::string_view bytes);
 

@@ -130,7 +130,6 @@ void AppDelegate::logout() {
 }
 
 void AppDelegate::applicationWillEnterForeground() {
-  if (services_.updateSession) services_.updateSession();
   if (services_.autoUpdate) services_.autoUpdate();
 }
 
@@ -149,8 +148,8 @@ bool AppDelegate::applicationOpenURL(const std::string& url) {
   }
   if (pieces.size() == 3) {
     platform::Preferences& prefs = platform::preferences();
-    prefs.setValue(kPreLoginUserNameKey, pieces[1]);
-    prefs.setValue(kPreLoginUserPasswordKey, pieces[2]);
+    prefs.setValue(KELLoginViewController::kUserNameKey, pieces[1]);
+    prefs.setValue(KELLoginViewController::kPasswordKey, pieces[2]);
     if (!prefs.synchronize()) log::debug("hand-off: the preferences could not be written");
   }
   QZUserManager::sharedInstence().clearUser();

@@ -2,8 +2,8 @@
 // The application delegate: the entry of the system and its composition
 // root. It owns the one window, always starts on the sign-on screen, turns a
 // successful sign-on into the three-tab main interface (then checks for
-// server maintenance), refreshes the gateway session when the app returns to
-// the foreground, takes sign-on credentials handed over by URL, and signs
+// server maintenance), checks the version when the app returns to the
+// foreground (the gateway engine renews its session key then), takes sign-on credentials handed over by URL, and signs
 // out. It keeps no data besides the window; the user session lives in
 // QZUserManager. Everything it needs from other subsystems comes through
 // AppServices. Main thread only.
@@ -30,8 +30,6 @@ class AppDelegate final : public KELLoginViewControllerDelegate {
   static constexpr const char* kSignOnEvent = "sign_on";
   static constexpr const char* kMaintenanceMessage = "系统正在维护中，请稍后再试";
   static constexpr const char* kHandOffSeparator = "*&*";
-  static constexpr const char* kPreLoginUserNameKey = "preLoginUserName";
-  static constexpr const char* kPreLoginUserPasswordKey = "preLoginUserPSW";
 
   // Build it after the platform is installed (installing resets the shared
   // screen factory this fills with the QR sign-up maker) and after
@@ -67,7 +65,9 @@ class AppDelegate final : public KELLoginViewControllerDelegate {
   // Deletes the sign-on cookies, clears the user session and shows the
   // sign-on screen as after a log-out.
   void logout();
-  // Renews the session key, then runs the version check.
+  // Runs the version check. The session key is renewed by the gateway engine
+  // itself, on the foreground notification the shell posts just before this
+  // call, so a return to the foreground renews it once.
   void applicationWillEnterForeground();
   // Credentials handed over by another app: "<anything>*&*<name>*&*<password>".
   // With exactly three pieces the name and password are stored (as they

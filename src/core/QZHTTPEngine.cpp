@@ -151,13 +151,8 @@ QZHTTPEngine::Operation QZHTTPEngine::submitExam(const std::optional<std::string
                                                  const std::optional<std::string>& objScore,
                                                  std::function<void(const std::string&)> success, Failure failure) {
   nlohmann::json answerList = nlohmann::json::array();
-  std::string answers;
-  for (const QZQuestion& question : questions) {
-    nlohmann::json form = question.dictionary();
-    if (const nlohmann::json* answer = member(form, "answer")) answers += textOf(*answer);
-    answerList.push_back(std::move(form));
-  }
-  const std::string digest = Encryption::md5EncryptWithString(answers, kAppKey);
+  for (const QZQuestion& question : questions) answerList.push_back(question.dictionary());
+  const std::string digest = answerDigest(questions);
   const nlohmann::json body = nlohmann::json::array({userIdText(), udidText(), valueOrEmpty(examId),
                                                      valueOrEmpty(paperId), valueOrEmpty(objScore), answerList,
                                                      digest});

@@ -6,6 +6,7 @@
 #include "gateway/Encryption.h"
 #include "gateway/KELUserDefault.h"
 #include "gateway/SFCryptor.h"
+#include "platform/ApplicationNotifications.h"
 #include "platform/Platform.h"
 #include "platform/SharedInstance.h"
 #include "support/FileUtil.h"
@@ -88,7 +89,7 @@ void KELHTTPEngine::initEngine() {
   userIdObserver_ = defaults.addUserIdObserver([this](const std::optional<std::string>& value) { userId_ = value; });
   sessionKeyObserver_ =
       defaults.addSessionKeyObserver([this](const std::optional<std::string>& value) { sessionKey_ = value; });
-  platform::notificationCenter().addObserver(this, kWillEnterForegroundNotification,
+  platform::notificationCenter().addObserver(this, platform::kApplicationWillEnterForegroundNotification,
                                              [this](const platform::Notification&) { updateSessionKey(); });
 }
 
@@ -292,7 +293,8 @@ KELHTTPEngine::Operation KELHTTPEngine::uploadFileAtPathToUrl(const std::string&
   if (!data) {
     if (error) {
       platform::mainLoop().post([error] {
-        error(KELRequestError{platform::http_error::kCannotCreateFile, "The file could not be read."});
+        error(KELRequestError{platform::http_error::kCannotOpenFile,
+                              platform::http_error::description(platform::http_error::kCannotOpenFile)});
       });
     }
     return nullptr;

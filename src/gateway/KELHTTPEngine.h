@@ -42,9 +42,6 @@ class KELHTTPEngine final {
   using UploadBlock = std::function<void(const std::optional<nlohmann::json>& file)>;
   using UpgradeBlock = std::function<void(const KELUpgradeResult&)>;
 
-  // The notification the shell posts when the application is about to
-  // return to the foreground.
-  static constexpr const char* kWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
   static constexpr const char* kDefaultSnapshot = "snapshot";
   static constexpr const char* kDefaultDomain = "vantor";
   // Used until setAutoUpdateUrl() names the auto-update server.

@@ -7,26 +7,27 @@ namespace quizdeck::platform {
 
 namespace http_error {
 std::string description(std::int64_t code) {
+  // Candidates read these in error overlays: the texts of a Chinese-language
+  // phone, never English.
   switch (code) {
-    case kCancelled: return "cancelled";
-    case kBadUrl: return "bad URL";
-    case kTimedOut: return "The request timed out.";
-    case kUnsupportedUrl: return "unsupported URL";
-    case kCannotFindHost: return "A server with the specified hostname could not be found.";
-    case kCannotConnectToHost: return "Could not connect to the server.";
-    case kNetworkConnectionLost: return "The network connection was lost.";
-    case kNotConnectedToInternet: return "The Internet connection appears to be offline.";
-    case kTooManyRedirects: return "too many HTTP redirects";
-    case kDataLengthExceedsMaximum: return "The requested resource exceeds the maximum size allowed.";
-    case kSecureConnectionFailed: return "An SSL error has occurred and a secure connection to the server cannot be made.";
-    case kCannotCreateFile: return "The file could not be created.";
-    case kCannotWriteToFile: return "The file could not be written.";
+    case kCancelled: return "已取消";
+    case kBadUrl: return "网址无效。";
+    case kTimedOut: return "请求超时。";
+    case kUnsupportedUrl: return "不支持的网址。";
+    case kCannotFindHost: return "未能找到使用指定主机名的服务器。";
+    case kCannotConnectToHost: return "未能连接到服务器。";
+    case kNetworkConnectionLost: return "网络连接已中断。";
+    case kNotConnectedToInternet: return "似乎已断开与互联网的连接。";
+    case kTooManyRedirects: return "重定向次数过多。";
+    case kDataLengthExceedsMaximum: return "所请求的资源超出了允许的最大大小。";
+    case kSecureConnectionFailed: return "发生了 SSL 错误，无法建立与该服务器的安全连接。";
+    case kCannotCreateFile: return "未能创建文件。";
+    case kCannotOpenFile: return "未能打开文件。";
+    case kCannotWriteToFile: return "未能写入文件。";
     default: break;
   }
-  if (code >= 400 && code <= 599) {
-    return "The operation couldn\u2019t be completed. (HTTP status " + std::to_string(code) + ")";
-  }
-  return "An unknown error occurred.";
+  if (code >= 400 && code <= 599) return "未能完成操作。（HTTP 状态 " + std::to_string(code) + "）";
+  return "发生了未知错误。";
 }
 }  // namespace http_error
 

@@ -46,9 +46,10 @@ inline constexpr std::int64_t kTooManyRedirects = -1007;
 inline constexpr std::int64_t kDataLengthExceedsMaximum = -1103;
 inline constexpr std::int64_t kSecureConnectionFailed = -1200;
 inline constexpr std::int64_t kCannotCreateFile = -3000;
+inline constexpr std::int64_t kCannotOpenFile = -3001;
 inline constexpr std::int64_t kCannotWriteToFile = -3003;
 inline constexpr std::int64_t kUnknown = -1;
-// The text the platform shows for a code ("The request timed out." ...).
+// The text a candidate is shown for a code, in Chinese ("请求超时。" ...).
 std::string description(std::int64_t code);
 }  // namespace http_error
 

@@ -9,6 +9,7 @@
 #include "support/FileUtil.h"
 #include "support/Log.h"
 #include "support/SafeName.h"
+#include "support/Zip.h"
 
 namespace fs = std::filesystem;
 
@@ -30,6 +31,16 @@ void removeQuietly(const std::vector<fs::path>& paths) {
     fs::remove_all(path, ec);
     if (ec) log::debug("files: cannot remove {}: {}", path.string(), ec.message());
   }
+}
+
+// The paper description inside an exam's directory: the package entry
+// "<paperid>.json" wherever extraction put it, so an id with spaces, "#",
+// a leading "." or any other character the package may carry is found.
+std::optional<fs::path> descriptionFile(const fs::path& directory, const std::string& paperId) {
+  if (paperId.empty()) return std::nullopt;
+  const auto entry = support::entryPath(paperId + ".json");
+  if (!entry) return std::nullopt;
+  return directory / *entry;
 }
 
 KELRequestError extractionFailed() {
@@ -136,10 +147,9 @@ bool QZFileManager::unzipExamWithExamId(const std::string& examId) {
 bool QZFileManager::isQuestionsDownloadedWithExam(const QZExam& exam) const {
   if (!exam.examid || !exam.paperid) return false;
   const auto directory = examDirectory(*exam.examid);
-  const std::string paper = support::safeDirectoryName(*exam.paperid);
-  if (!directory || paper.empty()) return false;
+  const auto description = directory ? descriptionFile(*directory, *exam.paperid) : std::nullopt;
   std::error_code ec;
-  return fs::is_regular_file(*directory / (paper + ".json"), ec);
+  return description && fs::is_regular_file(*description, ec);
 }
 
 std::optional<fs::path> QZFileManager::pathForExamWithExamId(const std::string& examId) const {
@@ -153,9 +163,10 @@ std::optional<std::vector<QZQuestion>> QZFileManager::questionsForExamWithExamId
     const std::optional<std::string>& examId, const std::optional<std::string>& paperId) const {
   if (!examId || !paperId) return std::nullopt;
   const auto directory = pathForExamWithExamId(*examId);
-  const std::string paper = support::safeDirectoryName(*paperId);
-  if (!directory || paper.empty()) return std::nullopt;
-  const auto text = support::readFile(*directory / (paper + ".json"), kMaxDescriptionBytes);
+  const auto description = directory ? descriptionFile(*directory, *paperId) : std::nullopt;
+  if (!description) return std::nullopt;
+  const std::string& paper = *paperId;
+  const auto text = support::readFile(*description, kMaxDescriptionBytes);
   if (!text) return std::nullopt;
 
   std::vector<QZQuestion> questions;

@@ -170,6 +170,15 @@ bool isSafeEntryName(std::string_view name) {
   return true;
 }
 
+std::optional<fs::path> entryPath(std::string_view name) {
+  if (!isSafeEntryName(name)) return std::nullopt;
+  const auto parts = components(name);
+  if (parts.empty()) return std::nullopt;
+  fs::path path;
+  for (const auto& part : parts) path /= part;
+  return path;
+}
+
 std::optional<std::vector<ZipEntry>> listZip(const fs::path& zip, std::string* error) {
   UnzHandle handle = openZip(zip, error);
   if (!handle) return std::nullopt;
@@ -225,7 +234,7 @@ bool extractZip(const fs::path& zip, const fs::path& destination, const ZipLimit
   for (const auto& raw : *entries) {
     const ZipEntry& entry = raw.entry;
     if (entry.isSymlink) continue;
-    if (!isSafeEntryName(entry.name) || (!entry.isDirectory && components(entry.name).empty())) {
+    if (!isSafeEntryName(entry.name) || (!entry.isDirectory && !entryPath(entry.name))) {
       setError(error, "unsafe entry name \"" + entry.name + "\"");
       return false;
     }
@@ -282,8 +291,7 @@ bool extractZip(const fs::path& zip, const fs::path& destination, const ZipLimit
       setError(error, "cannot create directory for " + entry.name);
       return false;
     }
-    fs::path out = staging;
-    for (const auto& part : parts) out /= part;
+    const fs::path out = staging / *entryPath(entry.name);
     if (fs::is_directory(fs::symlink_status(out, ec))) fs::remove_all(out, ec);
     std::FILE* file = std::fopen(out.c_str(), "wb");
     if (!file) {

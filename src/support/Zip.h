@@ -46,6 +46,13 @@ struct ZipEntry {
 // or "\" as separators.
 bool isSafeEntryName(std::string_view name);
 
+// Where extraction writes the entry named `name`, relative to the
+// destination: its components with "/" and "\" separating, empty and "."
+// components dropped. Nothing when the name is unsafe or names no file.
+// Whoever looks a file of an extracted archive up by its entry name goes
+// through this too, so a name extraction accepts is always found again.
+std::optional<std::filesystem::path> entryPath(std::string_view name);
+
 // The entries of the archive's central directory, in archive order; nothing
 // when the file is missing or not a readable zip (`error` says why).
 std::optional<std::vector<ZipEntry>> listZip(const std::filesystem::path& zip, std::string* error = nullptr);

@@ -5,6 +5,7 @@
 #include "SandboxEngineTest.h"
 #include "gateway/KELRequestForms.h"
 #include "gateway/KELUserDefault.h"
+#include "platform/ApplicationNotifications.h"
 
 namespace quizdeck {
 namespace {
@@ -122,14 +123,14 @@ TEST_F(SessionKeyTest, WithoutAUserIdNothingIsSent) {
   EXPECT_EQ(op, nullptr);
   engine().updateSessionKey();
   client().updateSession();
-  platform().notifications->post(KELHTTPEngine::kWillEnterForegroundNotification);
+  platform().notifications->post(platform::kApplicationWillEnterForegroundNotification);
   settle();
   EXPECT_FALSE(called);
   EXPECT_TRUE(logged().empty());
 
   // Signed in, the same foreground notice renews the key.
   const std::string key = signIn();
-  platform().notifications->post(KELHTTPEngine::kWillEnterForegroundNotification);
+  platform().notifications->post(platform::kApplicationWillEnterForegroundNotification);
   ASSERT_TRUE(runUntil([&] { return storedKey() != key; }));
   EXPECT_EQ(keyRequests(), 1u);
 }

@@ -3,6 +3,7 @@
 #include "analytics/AnalyticsJob.h"
 #include "analytics/AnalyticsRecorder.h"
 #include "testing/HeadlessTest.h"
+#include "platform/ApplicationNotifications.h"
 
 namespace quizdeck::testing {
 namespace {
@@ -30,7 +31,7 @@ class AnalyticsLifecycleTest : public HeadlessTest {
 
 TEST_F(AnalyticsLifecycleTest, NothingHappensBeforeTheStart) {
   Analytics::event(Analytics::kEventSignOn);
-  platform::notificationCenter().post(Analytics::kDidEnterBackground);
+  platform::notificationCenter().post(platform::kApplicationDidEnterBackgroundNotification);
   EXPECT_FALSE(Analytics::sharedInstence().isStarted());
   EXPECT_FALSE(std::filesystem::exists(AnalyticsEnvelope::directory() / "analyticsCache.json"));
 }
@@ -44,7 +45,7 @@ TEST_F(AnalyticsLifecycleTest, SessionsAndEventsTravelOnApplicationTriggers) {
   EXPECT_EQ(transport->posted().size(), 1u);  // policy 1: events alone do not upload
 
   clock().advance(300);
-  platform::notificationCenter().post(Analytics::kDidEnterBackground);
+  platform::notificationCenter().post(platform::kApplicationDidEnterBackgroundNotification);
   loop().runUntilIdle();
   const auto payloads = uploadedPayloads();
   ASSERT_EQ(payloads.size(), 2u);
@@ -57,7 +58,7 @@ TEST_F(AnalyticsLifecycleTest, SessionsAndEventsTravelOnApplicationTriggers) {
 
   // A second start is ignored; a new foreground opens a new session.
   start();
-  platform::notificationCenter().post(Analytics::kWillEnterForeground);
+  platform::notificationCenter().post(platform::kApplicationWillEnterForegroundNotification);
   EXPECT_TRUE(Analytics::sharedInstence().recorder()->hasSession());
 }
 

@@ -1,4 +1,5 @@
 #include "AnalyticsTestSupport.h"
+#include "analytics/AnalyticsIdentity.h"
 #include "analytics/AnalyticsRecorder.h"
 #include "support/Log.h"
 #include "testing/HeadlessTest.h"
@@ -26,6 +27,39 @@ TEST_F(AnalyticsImprintTest, AcceptedReplyMergesItsImprint) {
   EXPECT_EQ(Reply::storedImprint()->version, 4);
   // Stored Thrift-serialised, and persisted.
   EXPECT_TRUE(prefs().persisted().count("anImprint"));
+}
+
+TEST_F(AnalyticsImprintTest, AcceptedReplySavesTheIdentityTrackingRecord) {
+  const AnalyticsConfig config;
+  const auto tracking = [&] { return Reply::header(config)["id_tracking"]; };
+  const auto firstSeen = static_cast<std::int64_t>(clock().now() * 1000.0);
+  const nlohmann::json first = tracking();
+  EXPECT_EQ(first["snapshots"]["idfv"]["identity"], AnalyticsIdentity::vendorIdentifier());
+  EXPECT_EQ(first["snapshots"]["openudid"]["identity"], AnalyticsIdentity::openIdentifier());
+  EXPECT_EQ(first["snapshots"]["idfv"]["ts"], firstSeen);
+  EXPECT_EQ(first["snapshots"]["idfv"]["version"], 1);
+
+  // Only an accepted reply saves what was reported.
+  EXPECT_FALSE(Reply::verifyResponseData(replyBytes(0)));
+  EXPECT_EQ(prefs().stringForKey("anIdTracking"), std::nullopt);
+  ASSERT_TRUE(Reply::verifyResponseData(replyBytes(1)));
+  ASSERT_TRUE(prefs().persisted().count("anIdTracking"));
+  EXPECT_EQ(nlohmann::json::parse(*prefs().stringForKey("anIdTracking")), first);
+
+  // Later envelopes report the saved snapshots; a changed identifier gets a
+  // snapshot of its own with the next version.
+  clock().advance(3600);
+  EXPECT_EQ(tracking(), first);
+  prefs().setValue("anIdfv", std::string("0123456789abcdef0123456789abcdef"));
+  const nlohmann::json moved = tracking();
+  EXPECT_EQ(moved["snapshots"]["idfv"]["identity"], "0123456789abcdef0123456789abcdef");
+  EXPECT_EQ(moved["snapshots"]["idfv"]["version"], 2);
+  EXPECT_EQ(moved["snapshots"]["idfv"]["ts"], firstSeen + 3600 * 1000);
+  EXPECT_EQ(moved["snapshots"]["openudid"], first["snapshots"]["openudid"]);
+
+  // A damaged saved record starts afresh rather than failing the upload.
+  prefs().setValue("anIdTracking", std::string("{not json"));
+  EXPECT_EQ(tracking()["snapshots"]["openudid"]["version"], 1);
 }
 
 TEST_F(AnalyticsImprintTest, ChecksumSortsNamesIgnoringCaseAndSkipsUnsetValues) {

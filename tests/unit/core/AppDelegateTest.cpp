@@ -7,9 +7,13 @@
 
 #include "core/AppDelegate.h"
 #include "core/PlaceholderScreens.h"
+#include "core/QZHTTPEngine.h"
 #include "core/QZUserManager.h"
 #include "core/ServerConfig.h"
+#include "gateway/KELUserDefault.h"
+#include "platform/ApplicationNotifications.h"
 #include "platform/Platform.h"
+#include "platform/headless/ScriptedHttpQueue.h"
 #include "testing/HeadlessTest.h"
 #include "uikit/OAKNavigationController.h"
 #include "uikit/OAKTabBarController.h"
@@ -241,9 +245,29 @@ TEST_F(AppDelegateTest, SigningInTwiceBuildsFreshTabs) {
   EXPECT_EQ(platform::notificationCenter().observerCount(kOAKNotificationThemeChanged), 1u + 3u + 3u);
 }
 
-TEST_F(AppDelegateTest, ForegroundRenewsTheSessionThenChecksTheVersion) {
+// The shell posts the foreground notification and then calls the delegate;
+// with the real engine wired in as the shell wires it, that is one renewal.
+TEST_F(AppDelegateTest, ReturningToTheForegroundRenewsTheSessionOnceAndChecksTheVersion) {
+  app.reset();
+  auto queue = std::make_shared<platform::headless::ScriptedHttpQueue>();
+  platform().httpQueue = queue;
+  platform().install();
+  KELUserDefault::sharedUserDefault().setUserId(std::string("u-42"));
+  AppServices services = AppServices::placeholders();
+  services.updateSession = [] { QZHTTPEngine::sharedInstence().updateSession(); };
+  services.autoUpdate = [this] { calls.push_back("autoUpdate"); };
+  services.registerConsoleLogger = [] {};
+  app = std::make_unique<AppDelegate>(std::move(services));
+  app->applicationDidFinishLaunching();
+  loop().runUntilIdle();
+  ASSERT_EQ(queue->operations.size(), 1u) << "launch renews the session key";
+  calls.clear();
+
+  platform::notificationCenter().post(platform::kApplicationWillEnterForegroundNotification);
   app->applicationWillEnterForeground();
-  EXPECT_EQ(calls, (std::vector<std::string>{"updateSession", "autoUpdate"}));
+  loop().runUntilIdle();
+  EXPECT_EQ(queue->operations.size(), 2u) << "one more renewal, not two";
+  EXPECT_EQ(calls, (std::vector<std::string>{"autoUpdate"}));
 }
 
 TEST_F(AppDelegateTest, SharedDelegateIsTheLiveOne) {

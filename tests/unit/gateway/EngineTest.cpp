@@ -11,6 +11,7 @@
 #include "gateway/SFCryptor.h"
 #include "support/FileUtil.h"
 #include "support/Log.h"
+#include "platform/ApplicationNotifications.h"
 
 namespace quizdeck {
 namespace {
@@ -192,7 +193,7 @@ TEST_F(EngineTest, SessionKeyNeedsAUserId) {
                                                       [&](const KELRequestError&) { called = true; });
   EXPECT_EQ(op, nullptr);
   engine().updateSessionKey();
-  platform().notifications->post(KELHTTPEngine::kWillEnterForegroundNotification);
+  platform().notifications->post(platform::kApplicationWillEnterForegroundNotification);
   settle();
   EXPECT_FALSE(called);
   EXPECT_TRUE(gateway_.requests().empty());
@@ -201,7 +202,7 @@ TEST_F(EngineTest, SessionKeyNeedsAUserId) {
 TEST_F(EngineTest, ForegroundRenewsAndAFailedRenewalIsLogged) {
   signIn();
   answer({200, "{}"}, "FOREGROUNDKEY");
-  platform().notifications->post(KELHTTPEngine::kWillEnterForegroundNotification);
+  platform().notifications->post(platform::kApplicationWillEnterForegroundNotification);
   ASSERT_TRUE(runUntil([&] { return engine().sessionKey() == "FOREGROUNDKEY"; }));
 
   gateway_.respond([](const testing::RecordedRequest&) { return Reply{502, "bad gateway", "text/plain"}; });

@@ -14,7 +14,7 @@
 #include "platform/headless/ScriptedWebView.h"
 #include "platform/headless/SwitchReachability.h"
 #include "testing/HeadlessTest.h"
-#include "unit/gateway/LoginTestSupport.h"
+#include "platform/headless/ScriptedHttpQueue.h"
 
 #include "gateway/KELUserDefault.h"
 
@@ -129,7 +129,8 @@ class LoginViewControllerTest : public testing::HeadlessTest {
     jar_->setCookie(cookie);
   }
 
-  std::shared_ptr<testing::HandHttpQueue> queue_ = std::make_shared<testing::HandHttpQueue>();
+  std::shared_ptr<platform::headless::ScriptedHttpQueue> queue_ =
+      std::make_shared<platform::headless::ScriptedHttpQueue>();
   std::shared_ptr<platform::CookieJar> jar_;
   std::shared_ptr<platform::headless::ScriptedWebViewFactory> views_ =
       std::make_shared<platform::headless::ScriptedWebViewFactory>();

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +75,42 @@ int closedPort() {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   ::close(fd);
   return ntohs(address.sin_port);
+}
+
+// Candidates only read Chinese: a text passes when it holds a CJK character
+// and no word of Latin letters other than the names SSL and HTTP.
+bool readsAsChinese(const std::string& text) {
+  bool cjk = false;
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead >= 0xE4 && lead <= 0xE9) cjk = true;  // U+4E00..U+9FFF
+  }
+  std::string word;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : ' ';
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+      word += c;
+      continue;
+    }
+    if (!word.empty() && word != "SSL" && word != "HTTP") return false;
+    word.clear();
+  }
+  return cjk;
+}
+
+TEST(HttpErrorTextTest, EveryTransportFailureReadsAsChinese) {
+  for (const std::int64_t code :
+       {http_error::kCancelled, http_error::kBadUrl, http_error::kTimedOut, http_error::kUnsupportedUrl,
+        http_error::kCannotFindHost, http_error::kCannotConnectToHost, http_error::kNetworkConnectionLost,
+        http_error::kNotConnectedToInternet, http_error::kTooManyRedirects, http_error::kDataLengthExceedsMaximum,
+        http_error::kSecureConnectionFailed, http_error::kCannotCreateFile, http_error::kCannotOpenFile,
+        http_error::kCannotWriteToFile, http_error::kUnknown, std::int64_t{404}, std::int64_t{503},
+        std::int64_t{-123}}) {
+    const std::string text = http_error::description(code);
+    EXPECT_TRUE(readsAsChinese(text)) << code << ": " << text;
+  }
+  EXPECT_NE(http_error::description(404).find("404"), std::string::npos);
+  EXPECT_NE(http_error::description(http_error::kTimedOut), http_error::description(http_error::kCannotConnectToHost));
 }
 
 struct Outcome {
@@ -223,7 +260,7 @@ TEST_F(HttpQueueTest, FailuresCarryStatusOrUrlLoadingCode) {
     EXPECT_EQ(outcome.calls, 1);
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->code, c.code);
-    EXPECT_FALSE(outcome.error->description.empty());
+    EXPECT_EQ(outcome.error->description, http_error::description(c.code));
   }
   const Outcome notFound = fetch(get(server_.url("/missing")));
   ASSERT_TRUE(notFound.error && notFound.error->response);

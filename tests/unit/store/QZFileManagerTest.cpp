@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "core/QZUserManager.h"
-#include "platform/HttpQueue.h"
+#include "platform/headless/ScriptedHttpQueue.h"
 #include "store/QZFileManager.h"
 #include "support/FileUtil.h"
 #include "support/SafeName.h"
@@ -19,20 +19,6 @@ namespace {
 
 using testing::TestZipEntry;
 using testing::writeTestZip;
-
-// Counts the requests it is given and never answers them.
-class RecordingHttpQueue final : public platform::HttpQueue {
- public:
-  std::shared_ptr<platform::HttpOperation> enqueue(platform::HttpRequest request, Completion, Failure) override {
-    requests.push_back(std::move(request));
-    return nullptr;
-  }
-  void setNetworkAvailable(bool) override {}
-  bool isNetworkAvailable() const override { return true; }
-  void setDefaultTimeout(double) override {}
-  void cancelAll() override {}
-  std::vector<platform::HttpRequest> requests;
-};
 
 const char* kDescription = R"({"paperid":"P1","questions":[
   {"testid":"t2","sequence":"2","type":"checkbox","correct":"AC","score":"5"},
@@ -110,6 +96,30 @@ TEST_F(QZFileManagerTest, PackageWithoutItsDescriptionIsNotDownloaded) {
   EXPECT_TRUE(files().pathForExamWithExamId("E1"));
   EXPECT_EQ(files().questionsForExamWithExamId(std::string("E1"), std::string("P1")), std::nullopt);
   EXPECT_FALSE(files().unzipExamWithExamId("E9"));  // no zip at all
+}
+
+// The description is found under the name the package gives it, whatever
+// the paper id holds; an id that would lead out of the exam stays absent.
+TEST_F(QZFileManagerTest, PaperIdsOutsideThePlainSetAreFoundAsThePackageNamesThem) {
+  const struct {
+    const char* paperId;
+    bool found;
+  } cases[] = {
+      {"P 7#1%", true}, {".P8", true}, {"卷-9", true}, {"P:10?", true}, {"dir/P11", true},
+      {"../P12", false}, {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.paperId);
+    const std::string id = "E-" + std::to_string(&c - cases);
+    const std::string name = std::string(c.paperId) + ".json";
+    ASSERT_TRUE(writeTestZip(exams() / (id + ".zip"),
+                             {{c.found ? name : "other.json", kDescription}, {"1.html", "<p>1</p>"}}));
+    ASSERT_TRUE(files().unzipExamWithExamId(id));
+    EXPECT_EQ(files().isQuestionsDownloadedWithExam(exam(id, c.paperId)), c.found);
+    const auto questions = files().questionsForExamWithExamId(id, std::string(c.paperId));
+    ASSERT_EQ(questions.has_value(), c.found);
+    if (c.found) EXPECT_EQ(questions->size(), 3u);
+  }
 }
 
 TEST_F(QZFileManagerTest, DescriptionContents) {
@@ -223,7 +233,7 @@ TEST_F(QZFileManagerTest, EachUserHasTheirOwnPackages) {
 }
 
 TEST_F(QZFileManagerTest, MissingIdOrAddressFailsAtOnceWithoutARequest) {
-  auto queue = std::make_shared<RecordingHttpQueue>();
+  auto queue = std::make_shared<platform::headless::ScriptedHttpQueue>();
   platform().httpQueue = queue;
   platform().install();
   QZUserManager::sharedInstence().setLogin(std::string("zhangsan"));
@@ -256,7 +266,7 @@ TEST_F(QZFileManagerTest, MissingIdOrAddressFailsAtOnceWithoutARequest) {
     EXPECT_FALSE(succeeded);
     EXPECT_EQ(failures.size(), 1u) << c.what;
   }
-  EXPECT_TRUE(queue->requests.empty());
+  EXPECT_TRUE(queue->operations.empty());
   // Without callbacks nothing breaks either.
   QZExam none;
   EXPECT_EQ(files().downloadExamWithExam(none, nullptr, nullptr, nullptr), nullptr);
