@@ -15,11 +15,11 @@ CookieBridge::CookieBridge(QWebEngineCookieStore* store, std::shared_ptr<platfor
   connect(store_, &QWebEngineCookieStore::cookieRemoved, this, [this](const QNetworkCookie& cookie) {
     jar_->deleteCookie(toCookie(cookie), this);
   });
-  std::weak_ptr<bool> alive = alive_;
-  observer_ = jar_->addObserver([this, alive](const platform::CookieChange& change) {
+  const auto token = alive_.token();
+  observer_ = jar_->addObserver([this, token](const platform::CookieChange& change) {
     if (change.source == this) return;  // the echo of a store change
-    platform::mainLoop().post([this, alive, change] {
-      if (auto flag = alive.lock(); flag && *flag) jarChanged(change);
+    platform::mainLoop().post([this, token, change] {
+      if (token.alive()) jarChanged(change);
     });
   });
   // The store starts with what the jar already holds.
@@ -30,7 +30,7 @@ CookieBridge::CookieBridge(QWebEngineCookieStore* store, std::shared_ptr<platfor
 }
 
 CookieBridge::~CookieBridge() {
-  *alive_ = false;
+  alive_.end();
   jar_->removeObserver(observer_);
 }
 

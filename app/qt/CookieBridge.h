@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/CookieJar.h"
+#include "support/LifeGuard.h"
 
 class QWebEngineCookieStore;
 
@@ -35,7 +36,7 @@ class CookieBridge final : public QObject {
   QWebEngineCookieStore* store_;
   std::shared_ptr<platform::CookieJar> jar_;
   platform::CookieJar::ObserverId observer_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  support::LifeGuard alive_;
 };
 
 }  // namespace quizdeck::qt

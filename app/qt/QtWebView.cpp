@@ -34,10 +34,9 @@ class QtWebView::Page final : public QWebEnginePage {
 };
 
 QtWebView::QtWebView(QWebEngineProfile* profile) : view_(new QWebEngineView) {
-  std::weak_ptr<bool> alive = alive_;
-  auto* page = new Page(profile, [this, alive](const QUrl& url) {
-    auto flag = alive.lock();
-    if (!flag || !*flag || !delegate_) return true;
+  const auto token = alive_.token();
+  auto* page = new Page(profile, [this, token](const QUrl& url) {
+    if (!token.alive() || !delegate_) return true;
     return delegate_->webViewShouldStartLoad(url.toString().toStdString());
   });
   page->setParent(view_);
@@ -45,9 +44,8 @@ QtWebView::QtWebView(QWebEngineProfile* profile) : view_(new QWebEngineView) {
   view_->setContextMenuPolicy(Qt::NoContextMenu);
 
   QObject::connect(page, &QWebEnginePage::loadingChanged, view_,
-                   [this, alive](const QWebEngineLoadingInfo& info) {
-                     auto flag = alive.lock();
-                     if (!flag || !*flag || !delegate_) return;
+                   [this, token](const QWebEngineLoadingInfo& info) {
+                     if (!token.alive() || !delegate_) return;
                      const std::string url = info.url().toString().toStdString();
                      switch (info.status()) {
                        case QWebEngineLoadingInfo::LoadStartedStatus:
@@ -56,9 +54,8 @@ QtWebView::QtWebView(QWebEngineProfile* profile) : view_(new QWebEngineView) {
                        case QWebEngineLoadingInfo::LoadSucceededStatus: {
                          // Cookies set by the response reach the jar through
                          // queued signals; let them arrive before the finish.
-                         QTimer::singleShot(0, view_, [this, alive] {
-                           auto live = alive.lock();
-                           if (!live || !*live || !delegate_ || !view_) return;
+                         QTimer::singleShot(0, view_, [this, token] {
+                           if (!token.alive() || !delegate_ || !view_) return;
                            delegate_->webViewDidFinishLoad(view_->url().toString().toStdString());
                          });
                          break;
@@ -72,7 +69,7 @@ QtWebView::QtWebView(QWebEngineProfile* profile) : view_(new QWebEngineView) {
 }
 
 QtWebView::~QtWebView() {
-  *alive_ = false;
+  alive_.end();
   if (view_) {
     if (!view_->parent()) {
       view_->deleteLater();
@@ -124,16 +121,15 @@ std::optional<std::string> QtWebView::textOfScriptValue(const QVariant& value) {
 }
 
 void QtWebView::evaluate(const std::string& script, ScriptCallback callback) {
-  std::weak_ptr<bool> alive = alive_;
+  const auto token = alive_.token();
   if (!view_) {
     if (callback) QTimer::singleShot(0, [callback] { callback(std::nullopt); });
     return;
   }
   view_->page()->runJavaScript(QString::fromStdString(script),
-                               [alive, callback](const QVariant& value) {
+                               [token, callback](const QVariant& value) {
                                  if (!callback) return;
-                                 auto flag = alive.lock();
-                                 if (!flag || !*flag) {
+                                 if (!token.alive()) {
                                    callback(std::nullopt);
                                    return;
                                  }

@@ -9,6 +9,7 @@
 #include <QWebEngineView>
 
 #include "platform/WebView.h"
+#include "support/LifeGuard.h"
 
 class QWebEngineProfile;
 
@@ -38,7 +39,7 @@ class QtWebView final : public platform::WebView {
   class Page;
   platform::WebViewDelegate* delegate_ = nullptr;
   QPointer<QWebEngineView> view_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  support::LifeGuard alive_;
 };
 
 class QtWebViewFactory final : public platform::WebViewFactory {

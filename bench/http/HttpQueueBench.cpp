@@ -1,13 +1,18 @@
 // The cost the request queue adds to a loopback GET over a bare libcurl easy
-// transfer, both against the same in-process server in the same run. The
-// figure to read is the ratio of the two medians (queue / bare).
+// transfer, both against the same in-process server in the same run. After
+// the usual table it prints the two medians, what the queue adds to one
+// request and their ratio (queue / bare); the goal is at most 0.15 ms added.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/CookieJar.h"
 #include "platform/desktop/CurlHttpQueue.h"
@@ -85,6 +90,46 @@ void BM_QueueGet(benchmark::State& state) {
 BENCHMARK(BM_BareCurlEasyGet)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_QueueGet)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 
+// The console table, keeping the median real time of each benchmark.
+class MedianReporter final : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        medians[run.run_name.function_name] = run.GetAdjustedRealTime() * toMilliseconds(run.time_unit);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> medians;  // milliseconds per request
+
+ private:
+  static double toMilliseconds(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kNanosecond: return 1e-6;
+      case benchmark::kMicrosecond: return 1e-3;
+      case benchmark::kMillisecond: return 1.0;
+      case benchmark::kSecond: return 1e3;
+    }
+    return 1.0;
+  }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const auto bare = reporter.medians.find("BM_BareCurlEasyGet");
+  const auto queued = reporter.medians.find("BM_QueueGet");
+  if (bare == reporter.medians.end() || queued == reporter.medians.end() || bare->second <= 0) return 0;
+  const double added = queued->second - bare->second;
+  std::printf("\nloopback GET, median: bare libcurl %.3f ms, through the queue %.3f ms\n", bare->second,
+              queued->second);
+  std::printf("queue overhead: %+.3f ms per request, ratio queue/bare %.2f (goal: at most 0.150 ms added)\n",
+              added, queued->second / bare->second);
+  return 0;
+}

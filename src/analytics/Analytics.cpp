@@ -71,10 +71,15 @@ void Analytics::start(AnalyticsConfig config, std::shared_ptr<platform::Worker> 
   job_ = std::make_unique<AnalyticsJob>(config, *recorder_, *envelope_, queue_, std::move(transport));
 
   auto& center = platform::notificationCenter();
-  center.addObserver(this, platform::kApplicationDidFinishLaunchingNotification, [this](const platform::Notification&) { didFinishLaunching(); });
-  center.addObserver(this, platform::kApplicationWillEnterForegroundNotification, [this](const platform::Notification&) { willEnterForeground(); });
-  center.addObserver(this, platform::kApplicationDidEnterBackgroundNotification, [this](const platform::Notification&) { didEnterBackground(); });
-  center.addObserver(this, platform::kApplicationWillTerminateNotification, [this](const platform::Notification&) { willTerminate(); });
+  using platform::Notification;
+  center.addObserver(this, platform::kApplicationDidFinishLaunchingNotification,
+                     [this](const Notification&) { didFinishLaunching(); });
+  center.addObserver(this, platform::kApplicationWillEnterForegroundNotification,
+                     [this](const Notification&) { willEnterForeground(); });
+  center.addObserver(this, platform::kApplicationDidEnterBackgroundNotification,
+                     [this](const Notification&) { didEnterBackground(); });
+  center.addObserver(this, platform::kApplicationWillTerminateNotification,
+                     [this](const Notification&) { willTerminate(); });
   // The start is made at launch: it opens the first session.
   didFinishLaunching();
 }

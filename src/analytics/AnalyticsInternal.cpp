@@ -145,10 +145,10 @@ bool AnalyticsInternal::beginPerformJob(std::function<void()> finished) {
   upload.headers = headers();
   upload.defcon = AnalyticsPayloadBuild::defcon();
 
-  std::weak_ptr<bool> alive = alive_;
+  const auto token = alive_.token();
   AnalyticsWorker::Sink sink;
-  sink.attempted = [alive](double time) {
-    if (alive.expired()) return;
+  sink.attempted = [token](double time) {
+    if (!token.alive()) return;
     platform::preferences().setValue("lastPostInterval", time);
     platform::preferences().synchronize();
   };
@@ -158,8 +158,8 @@ bool AnalyticsInternal::beginPerformJob(std::function<void()> finished) {
     prefs.setValue("anLastRequestSpentMS", static_cast<std::int64_t>(std::llround(spentMs)));
     prefs.synchronize();
   };
-  sink.delivered = [alive, count](const std::string& reply, double spentMs) {
-    if (alive.expired()) return;
+  sink.delivered = [token, count](const std::string& reply, double spentMs) {
+    if (!token.alive()) return;
     const bool accepted = AnalyticsPayloadBuild::verifyResponseData(reply);
     if (accepted) {
       log::debug("(Response Applog) {{\"success\": \"ok\"}}");
@@ -168,12 +168,12 @@ bool AnalyticsInternal::beginPerformJob(std::function<void()> finished) {
     }
     count(accepted ? "anSuccessfulRequests" : "anFailedRequests", spentMs);
   };
-  sink.failed = [alive, count](double spentMs) {
-    if (alive.expired()) return;
+  sink.failed = [token, count](double spentMs) {
+    if (!token.alive()) return;
     count("anFailedRequests", spentMs);
   };
-  sink.finished = [alive, finished = std::move(finished)](bool) {
-    if (alive.expired()) return;
+  sink.finished = [token, finished = std::move(finished)](bool) {
+    if (!token.alive()) return;
     if (finished) finished();
   };
 

@@ -12,6 +12,7 @@
 
 #include "analytics/AnalyticsConfig.h"
 #include "analytics/AnalyticsTransport.h"
+#include "support/LifeGuard.h"
 
 namespace quizdeck {
 namespace platform {
@@ -52,7 +53,7 @@ class AnalyticsInternal final {
   std::shared_ptr<platform::Worker> queue_;
   std::shared_ptr<AnalyticsTransport> transport_;
   std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  support::LifeGuard alive_;
 };
 
 }  // namespace quizdeck

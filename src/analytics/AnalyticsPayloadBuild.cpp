@@ -14,19 +14,13 @@
 #include "gateway/CryptoPrimitives.h"
 #include "platform/Platform.h"
 #include "support/Log.h"
+#include "support/Text.h"
 
 namespace quizdeck {
 namespace {
 
 constexpr const char* kImprintKey = "anImprint";
 constexpr const char* kDefconKey = "anDefcon";
-
-std::string lowered(const std::string& text) {
-  std::string out = text;
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 nlohmann::json imprintJson(const ANTImprint& imprint) {
   nlohmann::json property = nlohmann::json::object();
@@ -142,8 +136,8 @@ std::string AnalyticsPayloadBuild::imprintChecksum(const ANTImprint& imprint) {
   std::vector<const std::string*> names;
   for (const auto& entry : imprint.property) names.push_back(&entry.first);
   std::stable_sort(names.begin(), names.end(), [](const std::string* a, const std::string* b) {
-    const auto la = lowered(*a);
-    const auto lb = lowered(*b);
+    const auto la = support::toLower(*a);
+    const auto lb = support::toLower(*b);
     return la != lb ? la < lb : *a < *b;
   });
   std::string text;

@@ -9,6 +9,7 @@
 #include "platform/MainLoop.h"
 #include "support/FileUtil.h"
 #include "support/Log.h"
+#include "support/Text.h"
 
 namespace quizdeck {
 namespace {
@@ -18,10 +19,8 @@ namespace {
 constexpr std::size_t kMaxEnvelopeFileBytes = 262144;
 
 bool isThrift(const std::string& contentType) {
-  std::string type = contentType.substr(0, contentType.find(';'));
-  while (!type.empty() && std::isspace(static_cast<unsigned char>(type.back()))) type.pop_back();
-  for (auto& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return type == "application/thrift";
+  return support::equalsIgnoringCase(support::trim(std::string_view(contentType).substr(0, contentType.find(';'))),
+                                     "application/thrift");
 }
 
 void removeFile(const std::filesystem::path& file) {

@@ -5,6 +5,7 @@
 #include "core/ServerConfig.h"
 #include "platform/Platform.h"
 #include "support/Log.h"
+#include "support/Text.h"
 #include "uikit/OAKNavigationController.h"
 #include "uikit/OAKScreenFactory.h"
 #include "uikit/OAKTabBarController.h"
@@ -167,14 +168,7 @@ bool AppDelegate::maintenanceValueIsOn(const nlohmann::json& value) {
   if (value.is_number_unsigned()) return value.get<std::uint64_t>() != 0;
   if (value.is_number_float()) return value.get<double>() != 0;
   if (!value.is_string()) return false;
-  const std::string& text = value.get_ref<const std::string&>();
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  while (i < text.size() && text[i] == '0') ++i;
-  if (i == text.size()) return false;
-  const char c = text[i];
-  return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+  return support::meansTrue(value.get_ref<const std::string&>());
 }
 
 }  // namespace quizdeck

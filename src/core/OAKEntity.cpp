@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "support/Log.h"
+#include "support/Text.h"
 
 namespace quizdeck {
 namespace {
@@ -13,61 +14,6 @@ using json = nlohmann::json;
 
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::size_t skipSpace(std::string_view text, std::size_t i = 0) {
-  while (i < text.size() && isSpace(text[i])) ++i;
-  return i;
-}
-
-// The leading decimal integer of a text, as the services' numeric texts are
-// read: white space, an optional sign, digits; anything after is ignored.
-// No digits give 0; values beyond the range saturate.
-std::int64_t leadingInteger(std::string_view text) {
-  std::size_t i = skipSpace(text);
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::uint64_t magnitude = 0;
-  bool overflow = false;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    const auto digit = static_cast<std::uint64_t>(text[i] - '0');
-    if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-      overflow = true;
-      break;
-    }
-    magnitude = magnitude * 10 + digit;
-  }
-  const auto limit = static_cast<std::uint64_t>(kInt64Max);
-  if (negative) {
-    if (overflow || magnitude > limit + 1) return kInt64Min;
-    return magnitude == limit + 1 ? kInt64Min : -static_cast<std::int64_t>(magnitude);
-  }
-  if (overflow || magnitude > limit) return kInt64Max;
-  return static_cast<std::int64_t>(magnitude);
-}
-
-// The leading decimal number of a text; 0 when there is none.
-double leadingNumber(std::string_view text) {
-  std::size_t i = skipSpace(text);
-  if (i < text.size() && text[i] == '+') ++i;
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), value);
-  (void)end;
-  if (error != std::errc() || !std::isfinite(value)) return 0;
-  return value;
-}
-
-// A text reads as true when, after white space, a sign and leading zeros, it
-// starts with Y, y, T, t or a digit 1-9.
-bool leadingBool(std::string_view text) {
-  std::size_t i = skipSpace(text);
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  while (i < text.size() && text[i] == '0') ++i;
-  if (i >= text.size()) return false;
-  const char c = text[i];
-  return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
-}
 
 std::int64_t saturate(double value) {
   if (std::isnan(value)) return 0;
@@ -138,7 +84,7 @@ std::optional<std::int64_t> OAKEntity::int64From(const json& value, std::string_
     }
     case json::value_t::number_float: return saturate(value.get<double>());
     case json::value_t::boolean: return value.get<bool>() ? 1 : 0;
-    case json::value_t::string: return leadingInteger(value.get_ref<const std::string&>());
+    case json::value_t::string: return support::leadingInteger(value.get_ref<const std::string&>());
     case json::value_t::array:
     case json::value_t::object: log::debug("key({}.{}) is not a number", className(), key); return std::nullopt;
     default: log::debug("key({}.{}) is null", className(), key); return std::nullopt;
@@ -160,7 +106,7 @@ std::optional<bool> OAKEntity::boolFrom(const json& value, std::string_view key)
     case json::value_t::number_integer: return value.get<std::int64_t>() != 0;
     case json::value_t::number_unsigned: return value.get<std::uint64_t>() != 0;
     case json::value_t::number_float: return value.get<double>() != 0;
-    case json::value_t::string: return leadingBool(value.get_ref<const std::string&>());
+    case json::value_t::string: return support::meansTrue(value.get_ref<const std::string&>());
     case json::value_t::array:
     case json::value_t::object: log::debug("key({}.{}) is not a number", className(), key); return std::nullopt;
     default: log::debug("key({}.{}) is null", className(), key); return std::nullopt;
@@ -173,7 +119,7 @@ std::optional<double> OAKEntity::numberFrom(const json& value, std::string_view 
     case json::value_t::number_unsigned:
     case json::value_t::number_float: return value.get<double>();
     case json::value_t::boolean: return value.get<bool>() ? 1.0 : 0.0;
-    case json::value_t::string: return leadingNumber(value.get_ref<const std::string&>());
+    case json::value_t::string: return support::leadingNumber(value.get_ref<const std::string&>());
     case json::value_t::array:
     case json::value_t::object: log::debug("key({}.{}) is not a number", className(), key); return std::nullopt;
     default: log::debug("key({}.{}) is null", className(), key); return std::nullopt;

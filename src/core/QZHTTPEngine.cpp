@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 #include "platform/SharedInstance.h"
 #include "support/Log.h"
+#include "support/Text.h"
 
 namespace quizdeck {
 namespace {
@@ -16,13 +17,6 @@ std::string valueOrEmpty(const std::optional<std::string>& value) { return value
 
 std::string userIdText() { return valueOrEmpty(QZUserManager::sharedInstence().userId()); }
 std::string udidText() { return QZUserManager::sharedInstence().UDID(); }
-
-// A payload value as text: texts as they are, other values as JSON.
-std::string textOf(const nlohmann::json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_null()) return "";
-  return value.dump();
-}
 
 const nlohmann::json* member(const nlohmann::json& object, const char* key) {
   if (!object.is_object()) return nullptr;
@@ -35,14 +29,14 @@ const nlohmann::json* member(const nlohmann::json& object, const char* key) {
 void judgeCode(const nlohmann::json& payload, const char* messageKey,
                const std::function<void(const std::string&)>& success, const QZHTTPEngine::Failure& failure) {
   const nlohmann::json* code = member(payload, "code");
-  const std::string codeText = code ? textOf(*code) : "";
+  const std::string codeText = code ? support::jsonText(*code) : "";
   if (codeText == "10000") {
     if (success) success("success");
     return;
   }
   if (!failure) return;
   const nlohmann::json* message = member(payload, messageKey);
-  failure(KELRequestError{std::strtoll(codeText.c_str(), nullptr, 10), message ? textOf(*message) : ""});
+  failure(KELRequestError{support::leadingInteger(codeText), message ? support::jsonText(*message) : ""});
 }
 
 }  // namespace
@@ -140,7 +134,7 @@ std::string QZHTTPEngine::answerDigest(const std::vector<QZQuestion>& questions)
   std::string answers;
   for (const QZQuestion& question : questions) {
     const nlohmann::json form = question.dictionary();
-    if (const nlohmann::json* answer = member(form, "answer")) answers += textOf(*answer);
+    if (const nlohmann::json* answer = member(form, "answer")) answers += support::jsonText(*answer);
   }
   return Encryption::md5EncryptWithString(answers, kAppKey);
 }

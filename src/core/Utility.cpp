@@ -13,6 +13,7 @@
 #include "platform/SharedInstance.h"
 #include "support/Base64.h"
 #include "support/NaturalOrder.h"
+#include "support/Text.h"
 
 namespace quizdeck {
 namespace {
@@ -65,16 +66,7 @@ std::optional<int> readDigits(std::string_view text, std::size_t& at, std::size_
 // NSString-style floatValue: leading white space, an optional sign, then the
 // longest number; anything unreadable gives 0.
 float floatValue(const std::optional<std::string>& text) {
-  if (!text) return 0;
-  std::string_view s = *text;
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r')) {
-    s.remove_prefix(1);
-  }
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  float value = 0;
-  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-  (void)end;
-  return error == std::errc() && std::isfinite(value) ? value : 0.0f;
+  return static_cast<float>(support::leadingNumber(text.value_or(std::string())));
 }
 
 }  // namespace

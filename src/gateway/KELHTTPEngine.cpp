@@ -11,6 +11,7 @@
 #include "platform/SharedInstance.h"
 #include "support/FileUtil.h"
 #include "support/Log.h"
+#include "support/Text.h"
 
 namespace quizdeck {
 namespace {
@@ -67,7 +68,7 @@ KELHTTPEngine& KELHTTPEngine::sharedEngine() {
 }
 
 KELHTTPEngine::~KELHTTPEngine() {
-  *alive_ = false;
+  alive_.end();
   if (!initialised_) return;
   if (KELUserDefault::hasSharedUserDefault()) {
     auto& defaults = KELUserDefault::sharedUserDefault();
@@ -117,11 +118,11 @@ KELHTTPEngine::Operation KELHTTPEngine::getSessionKeyWithCompletionBlock(TextBlo
   request.method = "GET";
   request.url = KELRequestForms::sessionKeyUrl(gatewayUrl_, appId_, *userId_, appKey_,
                                                KELRequestForms::millisecondsSince1970(platform::clock().now()));
-  std::weak_ptr<bool> alive = alive_;
+  const auto token = alive_.token();
   return platform::httpQueue().enqueue(
       std::move(request),
-      [this, alive, completion](const platform::HttpResponse& response) {
-        if (alive.expired()) return;
+      [this, token, completion](const platform::HttpResponse& response) {
+        if (!token.alive()) return;
         setSessionKey(response.text);
         if (completion) completion("success");
       },
@@ -166,16 +167,16 @@ KELHTTPEngine::Operation KELHTTPEngine::requestWithDestinationTarget(const std::
   request.url = call.url;
   request.body = call.body;
   request.contentType = call.contentType;
-  std::weak_ptr<bool> alive = alive_;
+  const auto token = alive_.token();
   return platform::httpQueue().enqueue(
       std::move(request),
       [completion](const platform::HttpResponse& response) {
         if (!completion) return;
         completion(response.json ? KELData(*response.json) : KELData::fromResponseText(response.text));
       },
-      [this, alive, error](const platform::HttpError& failure) {
+      [this, token, error](const platform::HttpError& failure) {
         // The gateway refuses a stale or unknown session key with 401/403.
-        if ((failure.code == 401 || failure.code == 403) && !alive.expired()) updateSessionKey();
+        if ((failure.code == 401 || failure.code == 403) && token.alive()) updateSessionKey();
         if (error) error(networkError());
       });
 }
@@ -200,11 +201,7 @@ KELHTTPEngine::Operation KELHTTPEngine::requestWithDestinationTarget(const std::
 KELHTTPEngine::Operation KELHTTPEngine::loginWithUserName(const std::optional<std::string>& userName,
                                                           const std::optional<std::string>& password,
                                                           CookedBlock cooked, ErrorBlock error) {
-  const std::string signedText = "VANTOR#" + [&] {
-    std::string upper = password.value_or("");
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
-  }();
+  const std::string signedText = "VANTOR#" + support::toUpper(password.value_or(""));
   const nlohmann::json payload = nlohmann::json::array(
       {"vantor", userName.value_or(""), Encryption::md5String(signedText).value_or("")});
   return requestWithDestinationTarget(kLoginTarget, kLoginService, payload, std::move(cooked), std::move(error));
@@ -370,11 +367,11 @@ KELHTTPEngine::Operation KELHTTPEngine::autoUpdateWithAPPId(const std::string& a
 }
 
 KELHTTPEngine::Operation KELHTTPEngine::autoUpdateWithAPPId(const std::string& appId) {
-  std::weak_ptr<bool> alive = alive_;
+  const auto token = alive_.token();
   return autoUpdateWithAPPId(
       appId,
-      [this, alive](const KELUpgradeResult& result) {
-        if (!alive.expired()) handleUpgradeResult(result);
+      [this, token](const KELUpgradeResult& result) {
+        if (token.alive()) handleUpgradeResult(result);
       },
       nullptr);
 }
@@ -389,11 +386,11 @@ void KELHTTPEngine::handleUpgradeResult(const KELUpgradeResult& result) {
   std::vector<std::string> buttons = {"更新版本"};
   if (!result.isEnforced()) buttons.emplace_back("下次再说");
   shouldShowUpgradeAlert_ = false;
-  std::weak_ptr<bool> alive = alive_;
+  const auto token = alive_.token();
   auto id = std::make_shared<platform::AlertId>(0);
   *id = platform::presenter().showAlert("新版本(" + *code + ")", result.descriptionText(), buttons,
-                                        [this, alive, id](int index) {
-                                          if (!alive.expired()) alertViewClickedButtonAtIndex(*id, index);
+                                        [this, token, id](int index) {
+                                          if (token.alive()) alertViewClickedButtonAtIndex(*id, index);
                                         });
   upgradeAlertView_ = *id;
 }
@@ -408,11 +405,7 @@ void KELHTTPEngine::alertViewClickedButtonAtIndex(platform::AlertId alert, int b
   const std::string& url = *plistUrl_;
   auto hasScheme = [&](const char* scheme) {
     const std::string prefix = std::string(scheme) + "://";
-    if (url.size() <= prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
-    }
-    return true;
+    return url.size() > prefix.size() && support::startsWithIgnoringCase(url, prefix);
   };
   if (!hasScheme("http") && !hasScheme("https")) {
     log::debug("升级地址不是网页地址，已忽略:{}", url);

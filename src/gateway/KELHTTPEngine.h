@@ -27,6 +27,7 @@
 #include "gateway/KELUpgradeResult.h"
 #include "platform/HttpQueue.h"
 #include "platform/Presenter.h"
+#include "support/LifeGuard.h"
 
 namespace quizdeck {
 
@@ -190,7 +191,7 @@ class KELHTTPEngine final {
   int userIdObserver_ = 0;
   int sessionKeyObserver_ = 0;
   // Lets queued callbacks notice that the engine is gone.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  support::LifeGuard alive_;
 };
 
 }  // namespace quizdeck

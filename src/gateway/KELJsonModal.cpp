@@ -5,14 +5,11 @@
 #include <limits>
 
 #include "support/Log.h"
+#include "support/Text.h"
 
 namespace quizdeck {
 namespace {
 
-std::string describe(const nlohmann::json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 }  // namespace
 
@@ -40,7 +37,7 @@ void KELJsonModal::setValue(const std::string& key, const nlohmann::json& value)
 }
 
 void KELJsonModal::setValueForUndefinedKey(const std::string& key, const nlohmann::json& value) {
-  log::debug("Set value:{} for undefinedKey:{}", describe(value), key);
+  log::debug("Set value:{} for undefinedKey:{}", support::jsonText(value), key);
 }
 
 std::int64_t KELJsonModal::int64Value(const std::optional<nlohmann::json>& value) {

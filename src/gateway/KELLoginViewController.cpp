@@ -11,6 +11,7 @@
 #include "platform/HttpQueue.h"
 #include "platform/Platform.h"
 #include "support/Log.h"
+#include "support/Text.h"
 
 
 namespace quizdeck {
@@ -29,14 +30,6 @@ bool isLegalInUrl(unsigned char c) {
   }
 }
 
-std::string trimmed(const std::string& text) {
-  const char* space = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(space);
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(space);
-  return text.substr(first, last - first + 1);
-}
-
 std::optional<std::string> nonEmpty(const std::optional<std::string>& text) {
   if (text && !text->empty()) return text;
   return std::nullopt;
@@ -47,7 +40,7 @@ std::optional<std::string> nonEmpty(const std::optional<std::string>& text) {
 KELLoginViewController::KELLoginViewController() = default;
 
 KELLoginViewController::~KELLoginViewController() {
-  *alive_ = false;
+  alive_.end();
   cancelProbe();
   if (loginWebView_) loginWebView_->setDelegate(nullptr);
   if (reachabilityObserver_ && platform::isInstalled() && platform::current().reachability) {
@@ -130,9 +123,9 @@ void KELLoginViewController::viewDidLoad() {
   loginWebView_ = platform::webViewFactory().makeWebView();
   loginWebView_->setDelegate(this);
   if (platform::current().reachability) {
-    std::weak_ptr<bool> alive = alive_;
-    reachabilityObserver_ = platform::current().reachability->addObserver([this, alive](bool reachable) {
-      if (auto flag = alive.lock(); flag && *flag) reachabilityChanged(reachable);
+    const auto token = alive_.token();
+    reachabilityObserver_ = platform::current().reachability->addObserver([this, token](bool reachable) {
+      if (token.alive()) reachabilityChanged(reachable);
     });
   }
   // The probe may have answered before the view was first shown.
@@ -163,15 +156,14 @@ void KELLoginViewController::startProbe() {
   platform::HttpRequest request;
   request.method = "GET";
   request.url = loadingUrl_;
-  std::weak_ptr<bool> alive = alive_;
+  const auto token = alive_.token();
   redirectConnection_ = platform::httpQueue().enqueue(
       std::move(request),
-      [this, alive](const platform::HttpResponse&) {
-        if (auto flag = alive.lock(); flag && *flag) probeAnswered();
+      [this, token](const platform::HttpResponse&) {
+        if (token.alive()) probeAnswered();
       },
-      [this, alive](const platform::HttpError& error) {
-        auto flag = alive.lock();
-        if (!flag || !*flag) return;
+      [this, token](const platform::HttpError& error) {
+        if (!token.alive()) return;
         // Any HTTP answer, whatever its status, shows that the gateway
         // responds; only a transport failure counts as a failed probe.
         if (error.response) {
@@ -238,12 +230,12 @@ void KELLoginViewController::webViewDidStartLoad(const std::string& url) {
   // The page being left still holds what the user typed: read both fields
   // (the password first), then keep what is not empty.
   auto password = std::make_shared<std::optional<std::string>>();
-  std::weak_ptr<bool> alive = alive_;
+  const auto token = alive_.token();
   loginWebView_->evaluate("document.getElementById('pwd').value",
                           [password](std::optional<std::string> text) { *password = std::move(text); });
   loginWebView_->evaluate("document.getElementById('uname').value",
-                          [this, alive, password](std::optional<std::string> text) {
-                            if (auto flag = alive.lock(); flag && *flag) capturedFields(*password, text);
+                          [this, token, password](std::optional<std::string> text) {
+                            if (token.alive()) capturedFields(*password, text);
                           });
 }
 
@@ -281,7 +273,7 @@ void KELLoginViewController::webViewDidFinishLoad(const std::string& url) {
     }
   }
   log::debug("finish load:{}", url);
-  const std::string page = trimmed(url.substr(0, url.find('?')));
+  const std::string page(support::trim(url.substr(0, url.find('?'))));
   if (page != loadingUrl_ || loadingUrl_.empty()) return;
   takeIdentityFromCookies();
 }

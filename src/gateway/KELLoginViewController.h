@@ -19,6 +19,7 @@
 
 #include "platform/Reachability.h"
 #include "platform/WebView.h"
+#include "support/LifeGuard.h"
 #include "uikit/OAKViewController.h"
 
 namespace quizdeck {
@@ -128,7 +129,7 @@ class KELLoginViewController final : public OAKViewController, private platform:
   std::optional<std::string> password_;
 
   // Callbacks that may outlive the screen hold this weakly.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  support::LifeGuard alive_;
 };
 
 }  // namespace quizdeck

@@ -6,15 +6,11 @@
 #include "gateway/BlowfishCryptor.h"
 #include "gateway/CryptoPrimitives.h"
 #include "gateway/DESCryptor.h"
+#include "support/Text.h"
 
 namespace quizdeck {
 namespace {
 
-std::string lowercased(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 }  // namespace
 
@@ -22,7 +18,7 @@ std::optional<std::string> SFCryptor::encryptUsingBlowfishWithKey(const std::str
                                                                   int mode) {
   auto hex = BlowfishCryptor::sharedCryptor().encryptString(text, key, mode);
   if (!hex) return std::nullopt;
-  return lowercased(*hex);
+  return support::toLower(*hex);
 }
 
 std::optional<std::string> SFCryptor::decryptUsingBlowfishWithKey(const std::string& hexText,
@@ -33,7 +29,7 @@ std::optional<std::string> SFCryptor::decryptUsingBlowfishWithKey(const std::str
 }
 
 std::string SFCryptor::encryptUsingDESWithKey(const std::string& text, const std::string& key) {
-  return lowercased(DESCryptor::DESEncryptWithKey(text, key));
+  return support::toLower(DESCryptor::DESEncryptWithKey(text, key));
 }
 
 std::string SFCryptor::encryptUsingMD5(const std::string& text) {

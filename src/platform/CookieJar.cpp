@@ -6,21 +6,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "support/Text.h"
+
 namespace quizdeck::platform {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
-}
 
 struct ParsedUrl {
   bool secure = false;
@@ -31,7 +20,7 @@ struct ParsedUrl {
 std::optional<ParsedUrl> parseUrl(const std::string& url) {
   const auto schemeEnd = url.find("://");
   if (schemeEnd == std::string::npos) return std::nullopt;
-  const std::string scheme = lower(url.substr(0, schemeEnd));
+  const std::string scheme = support::toLower(url.substr(0, schemeEnd));
   if (scheme != "http" && scheme != "https") return std::nullopt;
   ParsedUrl parsed;
   parsed.secure = scheme == "https";
@@ -43,9 +32,9 @@ std::optional<ParsedUrl> parseUrl(const std::string& url) {
   if (!authority.empty() && authority.front() == '[') {
     const auto close = authority.find(']');
     if (close == std::string::npos) return std::nullopt;
-    parsed.host = lower(authority.substr(0, close + 1));
+    parsed.host = support::toLower(authority.substr(0, close + 1));
   } else {
-    parsed.host = lower(authority.substr(0, authority.find(':')));
+    parsed.host = support::toLower(authority.substr(0, authority.find(':')));
   }
   if (parsed.host.empty()) return std::nullopt;
   std::size_t pathEnd = url.find_first_of("?#", authorityEnd);
@@ -114,7 +103,7 @@ std::optional<double> parseCookieDate(std::string_view text) {
       continue;
     }
     if (month < 0 && token.size() >= 3) {
-      const std::string prefix = lower(token.substr(0, 3));
+      const std::string prefix = support::toLower(token.substr(0, 3));
       for (int m = 0; m < 12; ++m) {
         if (prefix == months[m]) month = m;
       }
@@ -138,7 +127,7 @@ std::optional<double> parseCookieDate(std::string_view text) {
 }  // namespace
 
 bool Cookie::sameIdentity(const Cookie& other) const {
-  return name == other.name && lower(domain) == lower(other.domain) && path == other.path;
+  return name == other.name && support::toLower(domain) == support::toLower(other.domain) && path == other.path;
 }
 
 CookieJar::CookieJar(std::shared_ptr<const Clock> clock) : clock_(std::move(clock)) {}
@@ -192,7 +181,7 @@ std::vector<Cookie> CookieJar::cookiesForUrl(const std::string& url) const {
     for (const Cookie& c : cookies_) {
       if (isExpired(c, now)) continue;
       if (c.secure && !parsed->secure) continue;
-      const std::string domain = lower(c.domain);
+      const std::string domain = support::toLower(c.domain);
       const bool domainCookie = domain.front() == '.';
       const bool hostOk = domainCookie ? domainMatches(parsed->host, domain.substr(1))
                                        : parsed->host == domain;
@@ -244,12 +233,12 @@ std::optional<Cookie> CookieJar::parseSetCookie(const std::string& url, const st
   if (!parsed) return std::nullopt;
   std::string_view rest(value);
   const auto semicolon = rest.find(';');
-  const std::string_view pair = trim(rest.substr(0, semicolon));
+  const std::string_view pair = support::trim(rest.substr(0, semicolon));
   const auto equals = pair.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
   Cookie cookie;
-  cookie.name = std::string(trim(pair.substr(0, equals)));
-  cookie.value = std::string(trim(pair.substr(equals + 1)));
+  cookie.name = std::string(support::trim(pair.substr(0, equals)));
+  cookie.value = std::string(support::trim(pair.substr(equals + 1)));
   if (cookie.name.empty()) return std::nullopt;
   if (cookie.value.size() >= 2 && cookie.value.front() == '"' && cookie.value.back() == '"') {
     cookie.value = cookie.value.substr(1, cookie.value.size() - 2);
@@ -262,14 +251,14 @@ std::optional<Cookie> CookieJar::parseSetCookie(const std::string& url, const st
   rest = semicolon == std::string_view::npos ? std::string_view{} : rest.substr(semicolon + 1);
   while (!rest.empty()) {
     const auto next = rest.find(';');
-    const std::string_view attribute = trim(rest.substr(0, next));
+    const std::string_view attribute = support::trim(rest.substr(0, next));
     rest = next == std::string_view::npos ? std::string_view{} : rest.substr(next + 1);
     const auto eq = attribute.find('=');
-    const std::string key = lower(trim(attribute.substr(0, eq)));
+    const std::string key = support::toLower(support::trim(attribute.substr(0, eq)));
     const std::string attributeValue =
-        eq == std::string_view::npos ? std::string() : std::string(trim(attribute.substr(eq + 1)));
+        eq == std::string_view::npos ? std::string() : std::string(support::trim(attribute.substr(eq + 1)));
     if (key == "domain") {
-      std::string domain = lower(attributeValue);
+      std::string domain = support::toLower(attributeValue);
       while (!domain.empty() && domain.front() == '.') domain.erase(0, 1);
       if (domain.empty()) continue;
       // A server may set cookies only for its own domain and its parents.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "support/Text.h"
+
 namespace quizdeck::platform {
 
 namespace http_error {
@@ -37,14 +39,8 @@ void HttpRequest::setCustomBody(std::string text, const std::string& mimeType) {
 }
 
 std::optional<std::string> HttpResponse::header(const std::string& name) const {
-  auto lower = [](std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-  };
-  const std::string wanted = lower(name);
   for (const auto& [key, value] : headers) {
-    if (lower(key) == wanted) return value;
+    if (support::equalsIgnoringCase(key, name)) return value;
   }
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include "platform/SharedInstance.h"
 #include "support/Log.h"
 #include "support/Sqlite.h"
+#include "support/Text.h"
 
 namespace quizdeck {
 
@@ -36,24 +37,6 @@ std::int64_t nowSeconds() { return static_cast<std::int64_t>(platform::clock().n
 SqlValue textValue(const std::optional<std::string>& text) {
   if (!text) return std::monostate{};
   return *text;
-}
-
-// The integer a number text starts with, as the sequence numbers are read:
-// leading white space, an optional sign, then digits; anything else gives 0.
-std::int64_t integerValue(const std::optional<std::string>& text) {
-  if (!text) return 0;
-  std::size_t i = 0;
-  while (i < text->size() && std::isspace(static_cast<unsigned char>((*text)[i]))) ++i;
-  bool negative = false;
-  if (i < text->size() && ((*text)[i] == '-' || (*text)[i] == '+')) negative = (*text)[i++] == '-';
-  std::int64_t value = 0;
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  for (; i < text->size() && std::isdigit(static_cast<unsigned char>((*text)[i])); ++i) {
-    const int digit = (*text)[i] - '0';
-    if (value > (kMax - digit) / 10) return negative ? std::numeric_limits<std::int64_t>::min() : kMax;
-    value = value * 10 + digit;
-  }
-  return negative ? -value : value;
 }
 
 // Open for the length of one operation, closed on every way out.
@@ -166,8 +149,8 @@ bool QZDatabase::insertQuestions(const std::vector<QZQuestion>& questions, const
   for (const auto& question : questions) {
     const bool inserted = db->executeUpdate(
         "insert into question(testid, examid, sequence, type, correct, score, updateTime) values(?, ?, ?, ?, ?, ?, ?)",
-        {textValue(question.testid), examId, integerValue(question.sequence), textValue(question.type),
-         textValue(question.correct), textValue(question.score), nowSeconds()});
+        {textValue(question.testid), examId, support::leadingInteger(question.sequence.value_or("")),
+         textValue(question.type), textValue(question.correct), textValue(question.score), nowSeconds()});
     all = all && inserted;
   }
   return all;

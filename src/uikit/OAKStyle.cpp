@@ -1,3 +1,4 @@
+#include "support/Text.h"
 #include "uikit/OAKStyle.h"
 
 #include <algorithm>
@@ -12,26 +13,9 @@ namespace quizdeck {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // Reads a number the way the theme files have always been read: leading white
 // space skipped, the longest numeric prefix taken, 0 when there is none.
-// Independent of the process locale (the desktop shell sets one).
-float leadingFloat(std::string_view text) {
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  float result = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
-  (void)end;
-  if (error != std::errc() || !std::isfinite(result)) return 0;
-  return result;
-}
+float leadingFloat(std::string_view text) { return static_cast<float>(support::leadingNumber(text)); }
 
 double unit(double component) { return std::clamp(component, 0.0, 1.0); }
 
@@ -60,7 +44,7 @@ std::optional<Color> OAKStyle::colorValue() {
     return std::nullopt;
   }
   if (colorValue_) return colorValue_;
-  const std::string_view text = trim(value);
+  const std::string_view text = support::trim(value);
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   while (true) {

@@ -21,6 +21,7 @@
 #include "support/Base64.h"
 #include "support/SafeName.h"
 #include "support/Sqlite.h"
+#include "support/Text.h"
 #include "support/Zip.h"
 
 namespace fs = std::filesystem;
@@ -47,10 +48,6 @@ std::optional<long long> pageNumber(const nlohmann::json& sequence) {
   const long long value = std::strtoll(text.c_str(), &end, 10);
   if (end == text.c_str()) return std::nullopt;
   return value;
-}
-
-std::string textOf(const nlohmann::json& value) {
-  return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
 // ------------------------------------------------------------ package check
@@ -158,7 +155,7 @@ int packageCheck(CommandContext& ctx) {
           problems.push_back(where + " is not an object");
           continue;
         }
-        const std::string testid = q.contains("testid") && !q["testid"].is_null() ? textOf(q["testid"]) : "";
+        const std::string testid = q.contains("testid") && !q["testid"].is_null() ? support::jsonText(q["testid"]) : "";
         const std::string label = where + (testid.empty() ? "" : " (testid " + testid + ")");
         if (testid.empty()) problems.push_back(label + " has no testid");
         else if (++testids[testid] == 2) problems.push_back("testid " + testid + " is used more than once");

@@ -10,7 +10,10 @@
 #include <deque>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <thread>
+
+#include "support/Text.h"
 
 namespace quizdeck::platform::desktop {
 namespace {
@@ -21,23 +24,6 @@ constexpr int kMaxRedirects = 10;
 void initCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
-bool startsWithNoCase(const std::string& text, const char* prefix) {
-  const std::size_t n = std::char_traits<char>::length(prefix);
-  if (text.size() < n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 std::int64_t codeForCurlError(CURLcode code) {
@@ -206,7 +192,22 @@ struct CurlHttpQueue::Core : std::enable_shared_from_this<CurlHttpQueue::Core> {
     std::lock_guard lock(mutex);
     if (multi) curl_multi_wakeup(multi);
   }
+  // What the other threads handed to the worker since its last turn.
+  struct HandedOver {
+    double timeout;
+    bool cancelEverything;
+  };
+
   void run();
+  // The steps of one turn of run(), in order. takeHandedOver() gives
+  // nothing once the queue is stopping.
+  std::optional<HandedOver> takeHandedOver();
+  void markEverythingCancelled();
+  void dropCancelled();
+  void startWaiting(double timeout);
+  void transferAndCollect(CURLM* m);
+  void reportProgressAndTimeOuts(CURLM* m);
+  void waitForActivity(CURLM* m, double timeout);
   void startTransfer(std::shared_ptr<CurlOperation> op, double timeout);
   bool configure(Transfer& t);
   void finish(std::list<std::unique_ptr<Transfer>>::iterator it, CURLcode result);
@@ -228,7 +229,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   std::string line(data, n);
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
   t->lastActivity = SteadyClock::now();
-  if (startsWithNoCase(line, "HTTP/")) {
+  if (support::startsWithIgnoringCase(line, "HTTP/")) {
     // A new response (an interim 1xx, or the final one).
     t->headers.clear();
     return n;
@@ -238,7 +239,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   std::string name = line.substr(0, colon);
   std::string value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(0, 1);
-  if (startsWithNoCase(name, "set-cookie") && name.size() == 10) {
+  if (support::startsWithIgnoringCase(name, "set-cookie") && name.size() == 10) {
     t->jar->setCookiesFromResponse(t->url, {value});
   }
   t->headers.emplace_back(std::move(name), std::move(value));
@@ -321,7 +322,7 @@ bool CurlHttpQueue::Core::configure(Transfer& t) {
   curl_slist* list = nullptr;
   bool hasContentType = false;
   for (const auto& [name, value] : request.headers) {
-    if (startsWithNoCase(name, "content-type") && name.size() == 12) hasContentType = true;
+    if (support::startsWithIgnoringCase(name, "content-type") && name.size() == 12) hasContentType = true;
     list = curl_slist_append(list, (name + ": " + value).c_str());
   }
   list = curl_slist_append(list, "Expect:");
@@ -373,7 +374,7 @@ void CurlHttpQueue::Core::startTransfer(std::shared_ptr<CurlOperation> op, doubl
   t->jar = jar;
   const HttpRequest& request = t->op->request();
   t->timeout = request.timeoutSeconds.value_or(timeout);
-  t->method = upper(request.method.empty() ? std::string("GET") : request.method);
+  t->method = support::toUpper(request.method.empty() ? std::string("GET") : request.method);
   t->url = request.url;
   const bool queryMethod = t->method == "GET" || t->method == "HEAD" || t->method == "DELETE";
   if (request.body) {
@@ -484,6 +485,115 @@ void CurlHttpQueue::Core::finish(std::list<std::unique_ptr<Transfer>>::iterator 
   active.erase(it);
 }
 
+std::optional<CurlHttpQueue::Core::HandedOver> CurlHttpQueue::Core::takeHandedOver() {
+  std::lock_guard lock(mutex);
+  if (stopping) return std::nullopt;
+  while (!incoming.empty()) {
+    auto op = std::move(incoming.front());
+    incoming.pop_front();
+    if (op->request().freezable && !networkAvailable) frozen.push_back(std::move(op));
+    else waiting.push_back(std::move(op));
+  }
+  if (networkAvailable) {
+    while (!frozen.empty()) {
+      waiting.push_back(std::move(frozen.front()));
+      frozen.pop_front();
+    }
+  }
+  std::erase_if(frozen, [](const auto& op) { return op->isCancelled(); });
+  HandedOver handed{defaultTimeout, cancelAllRequested};
+  cancelAllRequested = false;
+  return handed;
+}
+
+void CurlHttpQueue::Core::markEverythingCancelled() {
+  for (auto& op : waiting) op->markCancelled();
+  for (auto& t : active) t->op->markCancelled();
+}
+
+void CurlHttpQueue::Core::dropCancelled() {
+  for (auto it = waiting.begin(); it != waiting.end();) {
+    if ((*it)->isCancelled()) {
+      loop->post([op = *it] { op->releaseCallbacks(); });
+      forget(*it);
+      it = waiting.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = active.begin(); it != active.end();) {
+    auto next = std::next(it);
+    if ((*it)->op->isCancelled()) finish(it, CURLE_ABORTED_BY_CALLBACK);
+    it = next;
+  }
+}
+
+void CurlHttpQueue::Core::startWaiting(double timeout) {
+  while (static_cast<int>(active.size()) < maxConcurrent && !waiting.empty()) {
+    auto op = std::move(waiting.front());
+    waiting.pop_front();
+    startTransfer(std::move(op), timeout);
+  }
+}
+
+void CurlHttpQueue::Core::transferAndCollect(CURLM* m) {
+  int stillRunning = 0;
+  curl_multi_perform(m, &stillRunning);
+  int queued = 0;
+  while (CURLMsg* msg = curl_multi_info_read(m, &queued)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    const CURLcode result = msg->data.result;
+    auto it = std::find_if(active.begin(), active.end(), [&](const auto& t) { return t->easy == msg->easy_handle; });
+    if (it != active.end()) finish(it, result);
+  }
+}
+
+void CurlHttpQueue::Core::reportProgressAndTimeOuts(CURLM* m) {
+  const auto now = SteadyClock::now();
+  for (auto it = active.begin(); it != active.end();) {
+    auto next = std::next(it);
+    Transfer& t = **it;
+    if (t.op->wantsDownloadProgress() || t.op->wantsUploadProgress()) {
+      curl_off_t dlTotal = 0, dlNow = 0, ulTotal = 0, ulNow = 0;
+      curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &dlTotal);
+      curl_easy_getinfo(t.easy, CURLINFO_SIZE_DOWNLOAD_T, &dlNow);
+      curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &ulTotal);
+      curl_easy_getinfo(t.easy, CURLINFO_SIZE_UPLOAD_T, &ulNow);
+      const bool redirecting = t.status >= 300 && t.status < 400;
+      if (t.op->wantsDownloadProgress() && dlTotal > 0 && !redirecting) {
+        postProgress(t, true, std::min(1.0, static_cast<double>(dlNow) / static_cast<double>(dlTotal)));
+      }
+      if (t.op->wantsUploadProgress() && ulTotal > 0) {
+        postProgress(t, false, std::min(1.0, static_cast<double>(ulNow) / static_cast<double>(ulTotal)));
+      }
+    }
+    const double idle = std::chrono::duration<double>(now - t.lastActivity).count();
+    if (idle > t.timeout) {
+      curl_multi_remove_handle(m, t.easy);
+      fail(t, http_error::kTimedOut);
+      active.erase(it);
+    }
+    it = next;
+  }
+}
+
+void CurlHttpQueue::Core::waitForActivity(CURLM* m, double timeout) {
+  // Sockets and curl_multi_wakeup() end the wait at once; the bound only
+  // paces progress reports and idle time-outs.
+  double shortestTimeout = timeout;
+  for (const auto& t : active) shortestTimeout = std::min(shortestTimeout, t->timeout);
+  int pollMs = active.empty() ? 1000 : static_cast<int>(std::clamp(shortestTimeout * 1000 / 10, 5.0, 100.0));
+  // curl's own timers (connection phases, retries) may want it back sooner.
+  long curlMs = -1;
+  curl_multi_timeout(m, &curlMs);
+  if (curlMs >= 0) pollMs = std::min(pollMs, static_cast<int>(curlMs));
+  curl_multi_poll(m, nullptr, 0, pollMs, nullptr);
+}
+
+// One turn of the worker: take what other threads handed over, drop what
+// was cancelled, start what fits, let libcurl move bytes, deliver what
+// ended, report progress and time-outs, then sleep until a socket, a timer
+// of libcurl or a wake-up (new work, a cancel, shutdown) needs the worker.
 void CurlHttpQueue::Core::run() {
   CURLM* m = curl_multi_init();
   {
@@ -491,100 +601,15 @@ void CurlHttpQueue::Core::run() {
     multi = m;
   }
   for (;;) {
-    double timeout = kDefaultTimeout;
-    bool cancelEverything = false;
-    {
-      std::lock_guard lock(mutex);
-      if (stopping) break;
-      timeout = defaultTimeout;
-      while (!incoming.empty()) {
-        auto op = std::move(incoming.front());
-        incoming.pop_front();
-        if (op->request().freezable && !networkAvailable) frozen.push_back(std::move(op));
-        else waiting.push_back(std::move(op));
-      }
-      if (networkAvailable) {
-        while (!frozen.empty()) {
-          waiting.push_back(std::move(frozen.front()));
-          frozen.pop_front();
-        }
-      }
-      std::erase_if(frozen, [](const auto& op) { return op->isCancelled(); });
-      cancelEverything = cancelAllRequested;
-      cancelAllRequested = false;
-    }
-    if (cancelEverything) {
-      for (auto& op : waiting) op->markCancelled();
-      for (auto& t : active) t->op->markCancelled();
-    }
-    // Cancelled operations leave the queue; the rest start while there is room.
-    for (auto it = waiting.begin(); it != waiting.end();) {
-      if ((*it)->isCancelled()) {
-        loop->post([op = *it] { op->releaseCallbacks(); });
-        forget(*it);
-        it = waiting.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    for (auto it = active.begin(); it != active.end();) {
-      auto next = std::next(it);
-      if ((*it)->op->isCancelled()) finish(it, CURLE_ABORTED_BY_CALLBACK);
-      it = next;
-    }
-    while (static_cast<int>(active.size()) < maxConcurrent && !waiting.empty()) {
-      auto op = std::move(waiting.front());
-      waiting.pop_front();
-      startTransfer(std::move(op), timeout);
-    }
-
-    int stillRunning = 0;
-    curl_multi_perform(m, &stillRunning);
-    int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(m, &queued)) {
-      if (msg->msg != CURLMSG_DONE) continue;
-      const CURLcode result = msg->data.result;
-      auto it = std::find_if(active.begin(), active.end(),
-                             [&](const auto& t) { return t->easy == msg->easy_handle; });
-      if (it != active.end()) finish(it, result);
-    }
-    // Progress and idle time-outs.
-    const auto now = SteadyClock::now();
-    for (auto it = active.begin(); it != active.end();) {
-      auto next = std::next(it);
-      Transfer& t = **it;
-      if (t.op->wantsDownloadProgress() || t.op->wantsUploadProgress()) {
-        curl_off_t dlTotal = 0, dlNow = 0, ulTotal = 0, ulNow = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &dlTotal);
-        curl_easy_getinfo(t.easy, CURLINFO_SIZE_DOWNLOAD_T, &dlNow);
-        curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &ulTotal);
-        curl_easy_getinfo(t.easy, CURLINFO_SIZE_UPLOAD_T, &ulNow);
-        const bool redirecting = t.status >= 300 && t.status < 400;
-        if (t.op->wantsDownloadProgress() && dlTotal > 0 && !redirecting) {
-          postProgress(t, true, std::min(1.0, static_cast<double>(dlNow) / static_cast<double>(dlTotal)));
-        }
-        if (t.op->wantsUploadProgress() && ulTotal > 0) {
-          postProgress(t, false, std::min(1.0, static_cast<double>(ulNow) / static_cast<double>(ulTotal)));
-        }
-      }
-      const double idle = std::chrono::duration<double>(now - t.lastActivity).count();
-      if (idle > t.timeout) {
-        curl_multi_remove_handle(m, t.easy);
-        fail(t, http_error::kTimedOut);
-        active.erase(it);
-      }
-      it = next;
-    }
+    const auto handed = takeHandedOver();
+    if (!handed) break;
+    if (handed->cancelEverything) markEverythingCancelled();
+    dropCancelled();
+    startWaiting(handed->timeout);
+    transferAndCollect(m);
+    reportProgressAndTimeOuts(m);
     running.store(static_cast<int>(active.size()));
-
-    double shortestTimeout = timeout;
-    for (const auto& t : active) shortestTimeout = std::min(shortestTimeout, t->timeout);
-    int pollMs = active.empty() ? 1000 : static_cast<int>(std::clamp(shortestTimeout * 1000 / 10, 5.0, 100.0));
-    // curl's own timers (connection phases, retries) may want it back sooner.
-    long curlMs = -1;
-    curl_multi_timeout(m, &curlMs);
-    if (curlMs >= 0) pollMs = std::min(pollMs, static_cast<int>(curlMs));
-    curl_multi_poll(m, nullptr, 0, pollMs, nullptr);
+    waitForActivity(m, handed->timeout);
   }
 
   // Shutting down: every operation ends cancelled, with no callback.

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Platform.h"
+#include "support/Text.h"
 
 namespace quizdeck::platform::headless {
 namespace {
@@ -22,11 +23,7 @@ const std::regex& writePattern() {
 // The value of `text` when it is exactly one JSON string literal, optionally
 // in one pair of parentheses and followed by a semicolon.
 std::optional<std::string> parseLiteral(std::string text) {
-  auto trim = [](std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    const auto last = s.find_last_not_of(" \t\r\n");
-    s = first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
-  };
+  auto trim = [](std::string& s) { s = std::string(support::trim(s)); };
   trim(text);
   if (!text.empty() && text.back() == ';') text.pop_back();
   trim(text);
@@ -48,20 +45,14 @@ std::optional<std::string> parseLiteral(std::string text) {
 
 std::string ScriptedWebView::Load::header(const std::string& name) const {
   for (const auto& [key, value] : headers) {
-    if (key.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < key.size() && same; ++i) {
-      same = std::tolower(static_cast<unsigned char>(key[i])) ==
-             std::tolower(static_cast<unsigned char>(name[i]));
-    }
-    if (same) return value;
+    if (support::equalsIgnoringCase(key, name)) return value;
   }
   return {};
 }
 
-ScriptedWebView::ScriptedWebView() : alive_(std::make_shared<bool>(true)) {}
+ScriptedWebView::ScriptedWebView() {}
 
-ScriptedWebView::~ScriptedWebView() { *alive_ = false; }
+ScriptedWebView::~ScriptedWebView() { alive_.end(); }
 
 void ScriptedWebView::loadRequest(const std::string& url, const std::string& method,
                                   const std::string& body, const WebHeaders& headers) {
@@ -74,11 +65,10 @@ void ScriptedWebView::loadFile(const std::filesystem::path& path) {
 
 void ScriptedWebView::evaluate(const std::string& script, ScriptCallback callback) {
   scripts.push_back(script);
-  std::weak_ptr<bool> alive = alive_;
-  platform::mainLoop().post([this, alive, script, callback = std::move(callback)] {
-    const auto flag = alive.lock();
+  const auto token = alive_.token();
+  platform::mainLoop().post([this, token, script, callback = std::move(callback)] {
     std::optional<std::string> result;
-    if (flag && *flag) result = run(script);
+    if (token.alive()) result = run(script);
     if (callback) callback(std::move(result));
   });
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/WebView.h"
+#include "support/LifeGuard.h"
 
 namespace quizdeck::platform::headless {
 
@@ -70,7 +71,7 @@ class ScriptedWebView final : public WebView {
 
   WebViewDelegate* delegate_ = nullptr;
   std::string currentUrl_;
-  std::shared_ptr<bool> alive_;
+  support::LifeGuard alive_;
 };
 
 // Makes scripted web views and keeps them for the test to drive.

@@ -102,8 +102,8 @@ TEST(CliTest, CookieTextRoundTrips) {
 }
 
 TEST(CliTest, BadInputGivesOneLineOnStandardErrorAndFailure) {
-  for (const char* args : {"sign '{bad' S K", "sign '\"text\"' S K", "sign '[1]'", "token 12a K", "md5-file /nonexistent/x",
-                           "digest '{bad'", "digest '{\"answer\":\"\"}'", "digest '[{}, 3]'",
+  for (const char* args : {"sign '{bad' S K", "sign '\"text\"' S K", "sign '[1]'", "token 12a K",
+                           "md5-file /nonexistent/x", "digest '{bad'", "digest '{\"answer\":\"\"}'", "digest '[{}, 3]'",
                            "cookie-decode '*not base64*'", "blowfish-encrypt '' key", "no-such-command"}) {
     const CliRun run = cli(args);
     EXPECT_NE(run.status, 0) << args;
@@ -116,7 +116,8 @@ TEST(CliTest, BadInputGivesOneLineOnStandardErrorAndFailure) {
 TEST(CliTest, HelpListsCommandsAndExplainsEach) {
   const CliRun global = cli("--help");
   EXPECT_EQ(global.status, 0);
-  for (const char* name : {"sign", "token", "digest", "md5-file", "cookie-encode", "cookie-decode", "blowfish-encrypt", "md5"}) {
+  for (const char* name :
+       {"sign", "token", "digest", "md5-file", "cookie-encode", "cookie-decode", "blowfish-encrypt", "md5"}) {
     EXPECT_NE(global.out.find(std::string("  ") + name + " "), std::string::npos) << name;
   }
   const CliRun sign = cli("sign --help");

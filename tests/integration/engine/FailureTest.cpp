@@ -75,7 +75,7 @@ TEST_F(FailureTest, GatewayRefusalsReachTheErrorCallbackWithTheirDescription) {
     c.call(engine(), outcome);
     ASSERT_TRUE(runUntil([&] { return outcome.done(); }));
     EXPECT_EQ(outcome.text, c.outcome);
-    settle(0);
+    settle();
     EXPECT_EQ(outcome.callbacks, 1);
   }
   // The exam client hands the gateway's refusal on unchanged.
@@ -161,7 +161,7 @@ TEST_F(FailureTest, DownloadAppendsAndACutShortDownloadIsAnError) {
   ASSERT_TRUE(runUntil([&] { return cut.done(); }));
   ASSERT_TRUE(cut.text);
   EXPECT_TRUE(cut.text->starts_with("-1005 ")) << *cut.text;
-  settle(0);
+  settle();
   EXPECT_EQ(cut.callbacks, 1);
   for (double p : progress) EXPECT_LT(p, 1.0);
   EXPECT_EQ(logged("/papers/P2001.zip").size(), 1u);

@@ -49,7 +49,9 @@ void SandboxEngineTest::SetUp() {
   // The sandbox refuses session key tokens far from its own clock.
   clock().set(realNow());
   platform().cookieJar = std::make_shared<platform::CookieJar>(platform().clock);
-  platform().httpQueue = std::make_shared<platform::desktop::CurlHttpQueue>(platform().loop, platform().cookieJar);
+  queue_ = std::make_shared<TrackingHttpQueue>(
+      std::make_shared<platform::desktop::CurlHttpQueue>(platform().loop, platform().cookieJar));
+  platform().httpQueue = queue_;
   platform().install();
   ServerConfig::use(ServerConfig::allAt(sandbox().baseUrl()));
   QZUserManager::sharedInstence().setUDID(kDeviceId);
@@ -127,9 +129,6 @@ bool SandboxEngineTest::runUntil(const std::function<bool()>& done, double secon
   return true;
 }
 
-void SandboxEngineTest::settle(int milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-  loop().runUntilIdle();
-}
+void SandboxEngineTest::settle() { EXPECT_TRUE(queue_->settle(loop())) << "a request did not end"; }
 
 }  // namespace quizdeck::testing

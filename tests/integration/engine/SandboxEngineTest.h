@@ -18,6 +18,7 @@
 #include "gateway/KELRequestError.h"
 #include "testing/HeadlessTest.h"
 #include "testing/SandboxProcess.h"
+#include "testing/TrackingHttpQueue.h"
 
 namespace quizdeck::testing {
 
@@ -67,11 +68,13 @@ class SandboxEngineTest : public HeadlessTest {
   // Runs the main loop until `done` holds or `seconds` (real time) passed;
   // `done` is checked as work arrives and at least every 20 ms.
   bool runUntil(const std::function<bool()>& done, double seconds = 5.0);
-  // Lets transfers in flight land, for "nothing else was sent" checks.
-  void settle(int milliseconds = 150);
+  // Runs the loop until every request the code queued has ended, for
+  // "nothing else was sent" checks.
+  void settle();
 
  private:
   long long mark_ = 0;
+  std::shared_ptr<TrackingHttpQueue> queue_;
 };
 
 // Records how a call ended, as text: "ok" (plus a detail) or "code message".

@@ -190,7 +190,7 @@ TEST_F(ServiceCallTest, EveryServiceSendsItsPositionalBody) {
     const LoggedRequest call = serviceCall(key, c.service);
     // The exact bytes: compact JSON, texts as texts, the page as a number.
     EXPECT_EQ(call.body, c.body.dump());
-    settle(0);
+    settle();
     EXPECT_EQ(outcome.callbacks, 1);
     // A fresh key: nothing but the call went out.
     EXPECT_EQ(logged().size(), 1u);

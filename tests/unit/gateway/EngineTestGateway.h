@@ -18,6 +18,8 @@
 #include "platform/CookieJar.h"
 #include "platform/desktop/CurlHttpQueue.h"
 #include "testing/HeadlessTest.h"
+#include "testing/LoopbackServer.h"
+#include "testing/TrackingHttpQueue.h"
 
 namespace quizdeck::testing {
 
@@ -54,18 +56,11 @@ class EngineTestGateway {
       res.status = reply.status;
       res.set_content(reply.body, reply.contentType);
     };
-    server_.Get(".*", handler);
-    server_.Post(".*", handler);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
-  }
-  ~EngineTestGateway() {
-    server_.stop();
-    thread_.join();
+    server_.server().Get(".*", handler);
+    server_.server().Post(".*", handler);
   }
 
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string base() const { return server_.url(""); }
   void respond(std::function<Reply(const RecordedRequest&)> fn) {
     std::lock_guard lock(mutex_);
     respond_ = std::move(fn);
@@ -99,9 +94,7 @@ class EngineTestGateway {
   }
 
  private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
+  LoopbackServer server_;
   mutable std::mutex mutex_;
   std::vector<RecordedRequest> requests_;
   std::function<Reply(const RecordedRequest&)> respond_;
@@ -113,7 +106,9 @@ class NetworkTest : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     platform().cookieJar = std::make_shared<platform::CookieJar>(platform().clock);
-    platform().httpQueue = std::make_shared<platform::desktop::CurlHttpQueue>(platform().loop, platform().cookieJar);
+    queue_ = std::make_shared<TrackingHttpQueue>(
+        std::make_shared<platform::desktop::CurlHttpQueue>(platform().loop, platform().cookieJar));
+    platform().httpQueue = queue_;
     platform().install();
   }
   void TearDown() override {
@@ -122,13 +117,12 @@ class NetworkTest : public HeadlessTest {
   }
   // Runs the main loop until `done` or five seconds passed.
   bool runUntil(const std::function<bool()>& done) { return loop().runUntil(done, 5.0); }
-  // Lets in-flight transfers land (for "nothing else happened" checks).
-  void settle() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    loop().runUntilIdle();
-  }
+  // Runs the loop until every request the code queued has ended (for
+  // "nothing else happened" checks).
+  void settle() { EXPECT_TRUE(queue_->settle(loop())) << "a request did not end"; }
 
   EngineTestGateway gateway_;
+  std::shared_ptr<TrackingHttpQueue> queue_;
 };
 
 }  // namespace quizdeck::testing

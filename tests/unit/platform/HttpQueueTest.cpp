@@ -20,6 +20,7 @@
 #include "platform/desktop/CurlHttpQueue.h"
 #include "support/FileUtil.h"
 #include "testing/HeadlessTest.h"
+#include "testing/LoopbackServer.h"
 
 namespace quizdeck {
 namespace {
@@ -28,30 +29,8 @@ using platform::HttpError;
 using platform::HttpRequest;
 using platform::HttpResponse;
 using platform::desktop::CurlHttpQueue;
+using testing::LoopbackServer;
 namespace http_error = platform::http_error;
-
-class LoopbackServer {
- public:
-  LoopbackServer() {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
-  }
-  ~LoopbackServer() {
-    server_.stop();
-    thread_.join();
-  }
-  httplib::Server& server() { return server_; }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  std::string localhostUrl(const std::string& path) const {
-    return "http://localhost:" + std::to_string(port_) + path;
-  }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-};
 
 // Waits for something the server thread does (the main loop wakes only for
 // posted tasks, so loop().runUntil cannot see it).
@@ -341,7 +320,9 @@ TEST_F(HttpQueueTest, CancelledOperationCallsNeitherCallback) {
   never->cancel();
   send(get(server_.url("/fast")), other);
   ASSERT_TRUE(loop().runUntil([&] { return other.done(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // Stopping the queue joins its thread: whatever it was going to post is
+  // on the loop now.
+  queue_.reset();
   loop().runUntilIdle();
   EXPECT_EQ(running.calls, 0) << (running.error ? running.error->code : 0);
   EXPECT_EQ(queuedThenCancelled.calls, 0);
@@ -424,8 +405,7 @@ TEST_F(HttpQueueTest, DestroyingTheQueueSilencesEveryOperation) {
   auto op = send(get(server_.url("/slow")), a);
   send(get(server_.url("/slow")), b);
   ASSERT_TRUE(waitFor([&] { return hits.load() >= 1; }));
-  queue_.reset();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  queue_.reset();  // joins the queue's thread: nothing can be posted later
   loop().runUntilIdle();
   EXPECT_EQ(a.calls + b.calls, 0);
   EXPECT_TRUE(op->isCancelled());
