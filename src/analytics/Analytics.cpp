@@ -2,9 +2,7 @@
 
 #include "analytics/AnalyticsEnvelope.h"
 #include "analytics/AnalyticsJob.h"
-#include "analytics/AnalyticsOperationQueue.h"
 #include "analytics/AnalyticsRecorder.h"
-#include "analytics/CurlAnalyticsTransport.h"
 #include "core/ServerConfig.h"
 #include "platform/ApplicationNotifications.h"
 #include "platform/Platform.h"
@@ -37,10 +35,8 @@ Analytics::~Analytics() {
   if (isStarted() && platform::isInstalled() && platform::current().notificationCenter) {
     platform::notificationCenter().removeObserver(this);
   }
-  // The job goes first (it cancels its upload), then the queue thread that
-  // may still be finishing it.
+  // The job goes first: it cancels its upload.
   job_.reset();
-  queue_.reset();
 }
 
 void Analytics::startWithAppKey(const std::string& appKey, const std::string& channel) {
@@ -52,23 +48,19 @@ void Analytics::startWithAppKey(const std::string& appKey, const std::string& ch
   startWithConfig(std::move(config));
 }
 
-void Analytics::startWithConfig(AnalyticsConfig config, std::shared_ptr<platform::Worker> queue,
-                                std::shared_ptr<AnalyticsTransport> transport) {
-  guarded("start", [&] { sharedInstence().start(std::move(config), std::move(queue), std::move(transport)); });
+void Analytics::startWithConfig(AnalyticsConfig config) {
+  guarded("start", [&] { sharedInstence().start(std::move(config)); });
 }
 
 void Analytics::event(const std::string& name, const nlohmann::json& attributes) {
   guarded("event", [&] { sharedInstence().record(name, attributes); });
 }
 
-void Analytics::start(AnalyticsConfig config, std::shared_ptr<platform::Worker> queue,
-                      std::shared_ptr<AnalyticsTransport> transport) {
+void Analytics::start(AnalyticsConfig config) {
   if (isStarted()) return;
-  queue_ = queue ? std::move(queue) : std::make_shared<AnalyticsOperationQueue>();
-  if (!transport) transport = std::make_shared<CurlAnalyticsTransport>();
   recorder_ = std::make_unique<AnalyticsRecorder>(AnalyticsEnvelope::directory());
   envelope_ = std::make_unique<AnalyticsEnvelope>(config, *recorder_);
-  job_ = std::make_unique<AnalyticsJob>(config, *recorder_, *envelope_, queue_, std::move(transport));
+  job_ = std::make_unique<AnalyticsJob>(config, *recorder_, *envelope_);
 
   auto& center = platform::notificationCenter();
   using platform::Notification;

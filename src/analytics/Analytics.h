@@ -17,12 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include "analytics/AnalyticsConfig.h"
-#include "analytics/AnalyticsTransport.h"
 
 namespace quizdeck {
-namespace platform {
-class Worker;
-}
 
 class AnalyticsEnvelope;
 class AnalyticsJob;
@@ -40,10 +36,9 @@ class Analytics final {
   // server configuration's portal base (the sandbox unless the shell moved
   // it). A second start is ignored.
   static void startWithAppKey(const std::string& appKey, const std::string& channel);
-  // Starts with a full configuration. `queue` and `transport` default to the
-  // subsystem's own thread and libcurl (tests pass their own).
-  static void startWithConfig(AnalyticsConfig config, std::shared_ptr<platform::Worker> queue = nullptr,
-                              std::shared_ptr<AnalyticsTransport> transport = nullptr);
+  // Starts with a full configuration. Uploads go through the installed
+  // platform's request queue.
+  static void startWithConfig(AnalyticsConfig config);
   // Records an application event (attributes: a JSON object or null).
   static void event(const std::string& name, const nlohmann::json& attributes = nullptr);
 
@@ -65,12 +60,10 @@ class Analytics final {
   void willTerminate();
 
  private:
-  void start(AnalyticsConfig config, std::shared_ptr<platform::Worker> queue,
-             std::shared_ptr<AnalyticsTransport> transport);
+  void start(AnalyticsConfig config);
   void record(const std::string& name, const nlohmann::json& attributes);
   void trigger(int kind);
 
-  std::shared_ptr<platform::Worker> queue_;
   std::unique_ptr<AnalyticsRecorder> recorder_;
   std::unique_ptr<AnalyticsEnvelope> envelope_;
   std::unique_ptr<AnalyticsJob> job_;

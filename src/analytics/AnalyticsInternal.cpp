@@ -94,16 +94,12 @@ std::string logAddress(std::string host) {
 
 }  // namespace
 
-AnalyticsInternal::AnalyticsInternal(AnalyticsConfig config, AnalyticsRecorder& recorder, AnalyticsEnvelope& envelope,
-                                     std::shared_ptr<platform::Worker> queue,
-                                     std::shared_ptr<AnalyticsTransport> transport)
-    : config_(std::move(config)),
-      recorder_(recorder),
-      envelope_(envelope),
-      queue_(std::move(queue)),
-      transport_(std::move(transport)) {}
+AnalyticsInternal::AnalyticsInternal(AnalyticsConfig config, AnalyticsRecorder& recorder, AnalyticsEnvelope& envelope)
+    : config_(std::move(config)), recorder_(recorder), envelope_(envelope) {}
 
-AnalyticsInternal::~AnalyticsInternal() { cancelled_->store(true); }
+AnalyticsInternal::~AnalyticsInternal() {
+  if (worker_) worker_->cancel();
+}
 
 std::vector<std::filesystem::path> AnalyticsInternal::prepareFileList() {
   auto files = validFiles(recorder_);
@@ -123,7 +119,7 @@ std::vector<std::filesystem::path> AnalyticsInternal::prepareFileList() {
   return paths;
 }
 
-AnalyticsTransport::Headers AnalyticsInternal::headers() const {
+platform::HttpHeaders AnalyticsInternal::headers() const {
   auto& device = platform::device();
   const auto keyMd5 = crypto::md5(config_.appKey);
   const auto sdk = fmt::format("{}/{} {}/{} {}/{} {}", config_.sdkType, config_.sdkVersion,
@@ -178,20 +174,9 @@ bool AnalyticsInternal::beginPerformJob(std::function<void()> finished) {
   };
 
   log::debug("prepare to post log data");
-  auto onFailure = sink.finished;
-  auto worker = std::make_shared<AnalyticsWorker>(std::move(upload), transport_, platform::current().mainLoop,
-                                                  platform::current().clock, std::move(sink), cancelled_);
-  auto loop = platform::current().mainLoop;
-  queue_->dispatch([worker, loop, onFailure] {
-    try {
-      worker->run();
-    } catch (const std::exception& e) {
-      // Nothing of the analytics may take the application down; the job
-      // must still end, or no upload would ever run again.
-      log::debug("analytics upload failed: {}", e.what());
-      loop->post([onFailure] { onFailure(false); });
-    }
-  });
+  if (worker_) worker_->cancel();
+  worker_ = std::make_shared<AnalyticsWorker>(std::move(upload), std::move(sink));
+  worker_->start();
   return true;
 }
 

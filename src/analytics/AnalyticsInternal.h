@@ -2,25 +2,23 @@
 // Starting an upload: makes the list of envelope files (dropping invalid ones
 // and those over the cap of ten, with meta events), packs an envelope when
 // there is none and something to say, and hands the list to the upload
-// worker on the operation queue. Main thread only.
+// worker, which sends it through the platform's request queue. Main thread
+// only.
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "analytics/AnalyticsConfig.h"
-#include "analytics/AnalyticsTransport.h"
+#include "platform/HttpQueue.h"
 #include "support/LifeGuard.h"
 
 namespace quizdeck {
-namespace platform {
-class Worker;
-}
 
 class AnalyticsEnvelope;
 class AnalyticsRecorder;
+class AnalyticsWorker;
 
 class AnalyticsInternal final {
  public:
@@ -30,8 +28,7 @@ class AnalyticsInternal final {
   static constexpr std::size_t kMaxFiles = 10;
 
   // Everything passed in must outlive this object.
-  AnalyticsInternal(AnalyticsConfig config, AnalyticsRecorder& recorder, AnalyticsEnvelope& envelope,
-                    std::shared_ptr<platform::Worker> queue, std::shared_ptr<AnalyticsTransport> transport);
+  AnalyticsInternal(AnalyticsConfig config, AnalyticsRecorder& recorder, AnalyticsEnvelope& envelope);
   ~AnalyticsInternal();
   AnalyticsInternal(const AnalyticsInternal&) = delete;
   AnalyticsInternal& operator=(const AnalyticsInternal&) = delete;
@@ -41,18 +38,17 @@ class AnalyticsInternal final {
   std::vector<std::filesystem::path> prepareFileList();
   // Starts the worker with the prepared list. False (and `finished` is never
   // called) when there is nothing to send or nowhere to send it; else
-  // `finished` runs on the main thread when the worker is done.
+  // `finished` runs on the main thread when the worker is done. Destroying
+  // this object cancels an upload under way.
   bool beginPerformJob(std::function<void()> finished);
 
  private:
-  AnalyticsTransport::Headers headers() const;
+  platform::HttpHeaders headers() const;
 
   AnalyticsConfig config_;
   AnalyticsRecorder& recorder_;
   AnalyticsEnvelope& envelope_;
-  std::shared_ptr<platform::Worker> queue_;
-  std::shared_ptr<AnalyticsTransport> transport_;
-  std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<AnalyticsWorker> worker_;
   support::LifeGuard alive_;
 };
 

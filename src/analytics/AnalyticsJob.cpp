@@ -8,9 +8,8 @@
 
 namespace quizdeck {
 
-AnalyticsJob::AnalyticsJob(AnalyticsConfig config, AnalyticsRecorder& recorder, AnalyticsEnvelope& envelope,
-                           std::shared_ptr<platform::Worker> queue, std::shared_ptr<AnalyticsTransport> transport)
-    : config_(config), recorder_(recorder), internal_(config, recorder, envelope, std::move(queue), std::move(transport)) {}
+AnalyticsJob::AnalyticsJob(AnalyticsConfig config, AnalyticsRecorder& recorder, AnalyticsEnvelope& envelope)
+    : config_(config), recorder_(recorder), internal_(config, recorder, envelope) {}
 
 bool AnalyticsJob::policyAllows(int kind, double since) const {
   switch (config_.reportPolicy) {

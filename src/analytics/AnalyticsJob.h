@@ -20,8 +20,7 @@ class AnalyticsJob final {
   static constexpr double kDefconWait[4] = {0, 14400, 28800, 86400};
 
   // Everything passed in must outlive the job.
-  AnalyticsJob(AnalyticsConfig config, AnalyticsRecorder& recorder, AnalyticsEnvelope& envelope,
-               std::shared_ptr<platform::Worker> queue, std::shared_ptr<AnalyticsTransport> transport);
+  AnalyticsJob(AnalyticsConfig config, AnalyticsRecorder& recorder, AnalyticsEnvelope& envelope);
 
   // Starts an upload when the rules allow it; true when one started.
   bool preparePerformJob(int kind);

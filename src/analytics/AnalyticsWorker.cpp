@@ -1,12 +1,11 @@
 #include "analytics/AnalyticsWorker.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <system_error>
+#include <utility>
 
-#include "platform/Clock.h"
-#include "platform/MainLoop.h"
+#include "platform/Platform.h"
 #include "support/FileUtil.h"
 #include "support/Log.h"
 #include "support/Text.h"
@@ -14,12 +13,12 @@
 namespace quizdeck {
 namespace {
 
-// Envelope files are smaller than this by the file rules; anything larger is
-// not read into memory.
+// The same bound as the validity rule of the file list.
 constexpr std::size_t kMaxEnvelopeFileBytes = 262144;
 
-bool isThrift(const std::string& contentType) {
-  return support::equalsIgnoringCase(support::trim(std::string_view(contentType).substr(0, contentType.find(';'))),
+bool isThrift(const platform::HttpResponse& response) {
+  const std::string type = response.header("Content-Type").value_or("");
+  return support::equalsIgnoringCase(support::trim(std::string_view(type).substr(0, type.find(';'))),
                                      "application/thrift");
 }
 
@@ -30,83 +29,96 @@ void removeFile(const std::filesystem::path& file) {
 
 }  // namespace
 
-AnalyticsWorker::AnalyticsWorker(AnalyticsUpload upload, std::shared_ptr<AnalyticsTransport> transport,
-                                 std::shared_ptr<platform::MainLoop> loop, std::shared_ptr<platform::Clock> clock,
-                                 Sink sink, std::shared_ptr<std::atomic<bool>> cancelled)
-    : upload_(std::move(upload)),
-      transport_(std::move(transport)),
-      loop_(std::move(loop)),
-      clock_(std::move(clock)),
-      sink_(std::move(sink)),
-      cancelled_(std::move(cancelled)) {}
+AnalyticsWorker::AnalyticsWorker(AnalyticsUpload upload, Sink sink)
+    : upload_(std::move(upload)), sink_(std::move(sink)) {}
 
-void AnalyticsWorker::postToMain(std::function<void()> fn) { loop_->post(std::move(fn)); }
+void AnalyticsWorker::start() { sendCurrentFile(); }
 
-void AnalyticsWorker::run() {
-  bool allSent = true;
-  auto& files = upload_.files;
-  while (!files.empty()) {
-    if (cancelled_->load()) {
-      allSent = false;
-      break;
-    }
-    bool dropAll = false;
-    const bool sent = sendFile(files.front(), dropAll);
-    if (dropAll) {
-      // The vendor asked us to back off: what is pending is given up.
-      for (const auto& file : files) removeFile(file);
-      files.clear();
-    }
-    if (!sent) {
-      log::debug("ERROR: post data failed!");
-      allSent = false;
-      break;
-    }
-    files.erase(files.begin());
-  }
-  postToMain([finished = sink_.finished, allSent] {
-    if (finished) finished(allSent);
-  });
+void AnalyticsWorker::cancel() {
+  cancelled_ = true;
+  if (inFlight_) inFlight_->cancel();
+  inFlight_.reset();
 }
 
-bool AnalyticsWorker::sendFile(const std::filesystem::path& file, bool& dropAll) {
-  const auto bytes = support::readFile(file, kMaxEnvelopeFileBytes);
-  if (!bytes) {
+void AnalyticsWorker::sendCurrentFile() {
+  while (!cancelled_ && !upload_.files.empty()) {
+    auto bytes = support::readFile(upload_.files.front(), kMaxEnvelopeFileBytes);
+    if (bytes && !upload_.addresses.empty()) {
+      bytes_ = std::move(*bytes);
+      post(0);
+      return;
+    }
     // Gone or grown since the list was made: nothing to send, nothing kept.
-    removeFile(file);
-    return true;
+    removeFile(upload_.files.front());
+    upload_.files.erase(upload_.files.begin());
   }
-  for (std::size_t i = 0; i < upload_.addresses.size(); ++i) {
-    if (cancelled_->load()) return false;
-    auto headers = upload_.headers;
-    const double start = clock_->now();
-    headers.emplace_back("X-Analytics-UTC", std::to_string(static_cast<long long>(std::floor(start * 1000.0))));
-    const AnalyticsReply reply = transport_->post(upload_.addresses[i], *bytes, headers);
-    const double end = clock_->now();
-    const double spentMs = std::max(0.0, (end - start) * 1000.0);
-    postToMain([attempted = sink_.attempted, end] {
-      if (attempted) attempted(end);
-    });
-    if (!reply.error.empty()) {
-      log::debug("(Error   Applog) {}", reply.error);
-    } else if (reply.status == 200 && isThrift(reply.contentType) && !reply.body.empty()) {
-      removeFile(file);
-      postToMain([delivered = sink_.delivered, body = reply.body, spentMs] {
-        if (delivered) delivered(body, spentMs);
-      });
-      return true;
-    } else {
-      log::debug("(Response Applog) {{\"fail\": \"statusCode\":{}}}", reply.status);
-    }
-    postToMain([failed = sink_.failed, spentMs] {
-      if (failed) failed(spentMs);
-    });
-    if (i == 0 && upload_.defcon != 0) {
-      dropAll = true;
-      return false;
-    }
+  stop(true);
+}
+
+void AnalyticsWorker::post(std::size_t address) {
+  if (cancelled_) return;
+  platform::HttpRequest request;
+  request.method = "POST";
+  request.url = upload_.addresses[address];
+  request.headers = upload_.headers;
+  const double start = platform::clock().now();
+  request.headers.emplace_back("X-Analytics-UTC", std::to_string(static_cast<long long>(std::floor(start * 1000.0))));
+  request.body = bytes_;
+  request.timeoutSeconds = kTimeoutSeconds;
+  // The queue holds the callbacks, and they hold the worker, until the reply.
+  auto self = shared_from_this();
+  inFlight_ = platform::httpQueue().enqueue(
+      std::move(request),
+      [self, address, start](const platform::HttpResponse& response) {
+        self->answered(address, start, &response, nullptr);
+      },
+      [self, address, start](const platform::HttpError& error) { self->answered(address, start, nullptr, &error); });
+}
+
+void AnalyticsWorker::answered(std::size_t address, double start, const platform::HttpResponse* response,
+                               const platform::HttpError* error) {
+  inFlight_.reset();
+  if (cancelled_) return;
+  const double end = platform::clock().now();
+  const double spentMs = std::max(0.0, (end - start) * 1000.0);
+  if (sink_.attempted) sink_.attempted(end);
+  if (response && response->status == 200 && isThrift(*response) && !response->text.empty()) {
+    removeFile(upload_.files.front());
+    if (sink_.delivered) sink_.delivered(response->text, spentMs);
+    if (cancelled_) return;
+    nextFile();
+    return;
   }
-  return false;
+  if (response) {
+    log::debug("(Response Applog) {{\"fail\": \"statusCode\":{}}}", response->status);
+  } else if (error->response) {
+    log::debug("(Response Applog) {{\"fail\": \"statusCode\":{}}}", error->response->status);
+  } else {
+    log::debug("(Error   Applog) {}", error->description);
+  }
+  if (sink_.failed) sink_.failed(spentMs);
+  if (cancelled_) return;
+  if (address == 0 && upload_.defcon != 0) {
+    // The vendor asked us to back off: what is pending is given up.
+    for (const auto& file : upload_.files) removeFile(file);
+    upload_.files.clear();
+  } else if (address + 1 < upload_.addresses.size()) {
+    post(address + 1);
+    return;
+  }
+  log::debug("ERROR: post data failed!");
+  stop(false);
+}
+
+void AnalyticsWorker::nextFile() {
+  upload_.files.erase(upload_.files.begin());
+  sendCurrentFile();
+}
+
+void AnalyticsWorker::stop(bool allSent) {
+  if (cancelled_) return;
+  cancelled_ = true;  // nothing more is sent
+  if (sink_.finished) sink_.finished(allSent);
 }
 
 }  // namespace quizdeck

@@ -1,40 +1,37 @@
 #pragma once
 // The upload worker: posts the envelope files one by one, oldest first, to
-// the primary log address and then the fallback, on the subsystem's own
-// operation queue, where it blocks on each request.
+// the primary log address and then the fallback, through the platform's
+// request queue like every other request of the application.
 //
-// It touches only the files and the transport on its own thread; everything
-// that reads or writes the preferences (the attempt time, the counters, the
-// reply's imprint) goes back to the main thread through the main loop's
-// post(), in the order it happened. It stops at the first file that neither
-// address accepted, which stays for a later job.
+// It lives on the main thread: each reply arrives there and the next request
+// goes out from it, so the attempt time, the counters and the reply's
+// imprint are handled in the order they happened. It stops at the first file
+// that neither address accepted, which stays for a later job; under the
+// vendor's back-off a failing primary address gives up every pending file.
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "analytics/AnalyticsTransport.h"
+#include "platform/HttpQueue.h"
 
 namespace quizdeck {
-namespace platform {
-class Clock;
-class MainLoop;
-}  // namespace platform
 
-// What one job uploads, fixed on the main thread before the worker starts.
+// What one job uploads, fixed before the worker starts.
 struct AnalyticsUpload {
   std::vector<std::filesystem::path> files;  // oldest first
   std::vector<std::string> addresses;        // full URLs, primary first
-  AnalyticsTransport::Headers headers;       // all but "X-Analytics-UTC"
+  platform::HttpHeaders headers;             // all but "X-Analytics-UTC"
   int defcon = 0;                            // the back-off level at the start
 };
 
-class AnalyticsWorker final {
+class AnalyticsWorker final : public std::enable_shared_from_this<AnalyticsWorker> {
  public:
-  // Called on the main thread, in the order the worker met them.
+  static constexpr double kTimeoutSeconds = 30;
+
+  // Called on the main thread, in the order things happened.
   struct Sink {
     std::function<void(double attemptTime)> attempted;
     // A reply that counts as delivered (the file is gone): its body.
@@ -43,23 +40,30 @@ class AnalyticsWorker final {
     std::function<void(bool allSent)> finished;
   };
 
-  AnalyticsWorker(AnalyticsUpload upload, std::shared_ptr<AnalyticsTransport> transport,
-                  std::shared_ptr<platform::MainLoop> loop, std::shared_ptr<platform::Clock> clock, Sink sink,
-                  std::shared_ptr<std::atomic<bool>> cancelled);
+  AnalyticsWorker(AnalyticsUpload upload, Sink sink);
+  AnalyticsWorker(const AnalyticsWorker&) = delete;
+  AnalyticsWorker& operator=(const AnalyticsWorker&) = delete;
 
-  // Runs the whole upload on the calling thread, then posts `finished`.
-  void run();
+  // Sends the first file and returns; the rest follows from the replies.
+  // Keep the worker alive (it keeps itself while a request is out).
+  // Main thread.
+  void start();
+  // Cancels the request in flight; no callback of the sink runs afterwards.
+  void cancel();
 
  private:
-  bool sendFile(const std::filesystem::path& file, bool& dropAll);
-  void postToMain(std::function<void()> fn);
+  void sendCurrentFile();
+  void post(std::size_t address);
+  void answered(std::size_t address, double start, const platform::HttpResponse* response,
+                const platform::HttpError* error);
+  void nextFile();
+  void stop(bool allSent);
 
   AnalyticsUpload upload_;
-  std::shared_ptr<AnalyticsTransport> transport_;
-  std::shared_ptr<platform::MainLoop> loop_;
-  std::shared_ptr<platform::Clock> clock_;
   Sink sink_;
-  std::shared_ptr<std::atomic<bool>> cancelled_;
+  std::string bytes_;  // the file being sent
+  std::shared_ptr<platform::HttpOperation> inFlight_;
+  bool cancelled_ = false;
 };
 
 }  // namespace quizdeck

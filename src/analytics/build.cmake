@@ -24,4 +24,4 @@ set_target_properties(quizdeck_analytics_idl PROPERTIES POSITION_INDEPENDENT_COD
 
 target_link_libraries(quizdeck_analytics
   PUBLIC quizdeck_analytics_idl
-  PRIVATE PkgConfig::THRIFT ZLIB::ZLIB CURL::libcurl)
+  PRIVATE PkgConfig::THRIFT ZLIB::ZLIB)

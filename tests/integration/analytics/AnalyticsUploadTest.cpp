@@ -4,6 +4,8 @@
 #include "analytics/AnalyticsEnvelope.h"
 #include "analytics/AnalyticsJob.h"
 #include "analytics/AnalyticsPayloadBuild.h"
+#include "platform/CookieJar.h"
+#include "platform/desktop/CurlHttpQueue.h"
 #include "testing/HeadlessTest.h"
 #include "testing/SandboxProcess.h"
 
@@ -14,6 +16,10 @@ class AnalyticsUploadTest : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
+    // Analytics sends through the platform's request queue, as in the app.
+    platform().cookieJar = std::make_shared<platform::CookieJar>(platform().clock);
+    platform().httpQueue = std::make_shared<platform::desktop::CurlHttpQueue>(platform().loop, platform().cookieJar);
+    platform().install();
     ASSERT_TRUE(sandbox.running()) << sandbox.error();
     http = std::make_unique<httplib::Client>(sandbox.host(), sandbox.port());
   }
@@ -24,7 +30,7 @@ class AnalyticsUploadTest : public HeadlessTest {
     config.channel = "web";
     config.primaryHost = sandbox.baseUrl();
     config.fallbackHost = sandbox.baseUrl();
-    Analytics::startWithConfig(config);  // own queue thread, libcurl
+    Analytics::startWithConfig(config);
     waitForJob();
   }
   AnalyticsJob& job() { return *Analytics::sharedInstence().job(); }
@@ -42,6 +48,11 @@ class AnalyticsUploadTest : public HeadlessTest {
   void setImprint(const nlohmann::json& imprint) {
     auto reply = http->Post("/__sandbox/analytics/imprint", imprint.dump(), "application/json");
     ASSERT_TRUE(reply && reply->status == 200);
+  }
+
+  void TearDown() override {
+    HeadlessTest::TearDown();
+    platform().httpQueue.reset();
   }
 
   SandboxProcess sandbox;

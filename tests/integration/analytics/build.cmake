@@ -1,5 +1,6 @@
 # The analytics transport against the sandbox's log endpoint: envelopes made
-# by the client, uploaded over loopback HTTP with libcurl, opened by the far side.
+# by the client, uploaded over loopback HTTP through the platform's request
+# queue, opened by the far side.
 if(TARGET quizdeck-sandbox)
   find_package(PkgConfig REQUIRED)
   add_executable(integration_analytics ${CMAKE_CURRENT_LIST_DIR}/AnalyticsUploadTest.cpp)

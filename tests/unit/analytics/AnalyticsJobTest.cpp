@@ -11,6 +11,8 @@ class AnalyticsJobTest : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
+    platform().httpQueue = queue;
+    platform().install();
     config.appKey = "5a0c1f9e3d7b2e4c8a6f0d13";
     config.channel = "web";
     config.primaryHost = "http://primary.invalid";
@@ -26,11 +28,11 @@ class AnalyticsJobTest : public HeadlessTest {
   }
   void make(std::vector<AnalyticsReply> replies) {
     job.reset();
-    transport = std::make_shared<ScriptedTransport>(std::move(replies));
+    endpoint = std::make_unique<ScriptedLogEndpoint>(queue, std::move(replies));
     recorder = std::make_unique<AnalyticsRecorder>(AnalyticsEnvelope::directory());
     recorder->beginSession();
     envelope = std::make_unique<AnalyticsEnvelope>(config, *recorder);
-    job = std::make_unique<AnalyticsJob>(config, *recorder, *envelope, platform().worker, transport);
+    job = std::make_unique<AnalyticsJob>(config, *recorder, *envelope);
   }
   // An envelope file created `age` seconds ago with `size` bytes.
   std::string file(double age, std::size_t size = 100) {
@@ -41,7 +43,7 @@ class AnalyticsJobTest : public HeadlessTest {
   }
   bool runJob(int kind = 0) {
     const bool started = job->preparePerformJob(kind);
-    loop().runUntilIdle();
+    endpoint->serve(loop());
     EXPECT_FALSE(job->jobRunning());
     return started;
   }
@@ -53,7 +55,9 @@ class AnalyticsJobTest : public HeadlessTest {
   }
 
   AnalyticsConfig config;
-  std::shared_ptr<ScriptedTransport> transport;
+  std::shared_ptr<platform::headless::ScriptedHttpQueue> queue =
+      std::make_shared<platform::headless::ScriptedHttpQueue>();
+  std::unique_ptr<ScriptedLogEndpoint> endpoint;
   std::unique_ptr<AnalyticsRecorder> recorder;
   std::unique_ptr<AnalyticsEnvelope> envelope;
   std::unique_ptr<AnalyticsJob> job;
@@ -66,7 +70,7 @@ TEST_F(AnalyticsJobTest, FileValidityRulesDeleteBadFilesBeforeUpload) {
   const auto young = file(AnalyticsInternal::kMaxFileAge - 1);
   const auto small = file(50, 11);
   log::LogCapture logs;
-  const auto files = AnalyticsInternal(config, *recorder, *envelope, platform().worker, transport).prepareFileList();
+  const auto files = AnalyticsInternal(config, *recorder, *envelope).prepareFileList();
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0].filename(), young);  // oldest first
   EXPECT_EQ(files[1].filename(), small);
@@ -80,7 +84,7 @@ TEST_F(AnalyticsJobTest, FileValidityRulesDeleteBadFilesBeforeUpload) {
 TEST_F(AnalyticsJobTest, TwelveFilesLoseTheTwoOldest) {
   std::vector<std::string> names;
   for (int i = 12; i >= 1; --i) names.push_back(file(i * 60));
-  const auto files = AnalyticsInternal(config, *recorder, *envelope, platform().worker, transport).prepareFileList();
+  const auto files = AnalyticsInternal(config, *recorder, *envelope).prepareFileList();
   ASSERT_EQ(files.size(), 10u);
   EXPECT_EQ(files.front().filename(), names[2]);
   EXPECT_EQ(envelopeNames(), std::vector<std::string>(names.begin() + 2, names.end()));
@@ -130,7 +134,7 @@ TEST_F(AnalyticsJobTest, NoJobWithoutSessionNetworkOrWhileTerminating) {
   file(10);
   recorder = std::make_unique<AnalyticsRecorder>(AnalyticsEnvelope::directory());
   envelope = std::make_unique<AnalyticsEnvelope>(config, *recorder);
-  job = std::make_unique<AnalyticsJob>(config, *recorder, *envelope, platform().worker, transport);
+  job = std::make_unique<AnalyticsJob>(config, *recorder, *envelope);
   EXPECT_FALSE(runJob());  // no session yet
   recorder->beginSession();
   log::LogCapture logs;
@@ -148,7 +152,7 @@ TEST_F(AnalyticsJobTest, UploadPostsEachFileWithItsHeadersAndAppliesTheReply) {
   file(10);
   log::LogCapture logs;
   ASSERT_TRUE(runJob());
-  const auto posted = transport->posted();
+  const auto posted = endpoint->posted();
   ASSERT_EQ(posted.size(), 2u);
   EXPECT_EQ(posted[0].url, "http://primary.invalid/app_logs");
   EXPECT_EQ(posted[0].body, std::string(100, 'x'));
@@ -178,13 +182,14 @@ TEST_F(AnalyticsJobTest, FailedRepliesKeepTheFileAndStop) {
     const char* what;
     std::vector<AnalyticsReply> replies;
     std::size_t posts;
-    const char* logLine;
+    std::string logLine;
   };
   const std::vector<Case> cases = {
       {"wrong content type", {{200, "text/html", replyBytes(1), ""}}, 2, "(Response Applog) {\"fail\": \"statusCode\":200}"},
       {"empty body", {{200, "application/thrift", "", ""}}, 2, "(Response Applog) {\"fail\": \"statusCode\":200}"},
       {"server error", {{503, "application/thrift", replyBytes(1), ""}}, 2, "(Response Applog) {\"fail\": \"statusCode\":503}"},
-      {"transport error", {{0, "", "", "Connection refused"}}, 2, "(Error   Applog) Connection refused"},
+      {"transport error", {{0, "", "", "refused"}}, 2,
+       "(Error   Applog) " + platform::http_error::description(platform::http_error::kCannotConnectToHost)},
   };
   for (const auto& c : cases) {
     make(c.replies);
@@ -193,7 +198,7 @@ TEST_F(AnalyticsJobTest, FailedRepliesKeepTheFileAndStop) {
     const auto second = file(10);
     log::LogCapture logs;
     ASSERT_TRUE(runJob()) << c.what;
-    EXPECT_EQ(transport->posted().size(), c.posts) << c.what;  // primary and fallback, then stop
+    EXPECT_EQ(endpoint->posted().size(), c.posts) << c.what;  // primary and fallback, then stop
     EXPECT_EQ(envelopeNames(), (std::vector<std::string>{first, second})) << c.what;
     EXPECT_TRUE(logs.contains(c.logLine)) << c.what;
     EXPECT_TRUE(logs.contains("ERROR: post data failed!")) << c.what;
@@ -204,11 +209,11 @@ TEST_F(AnalyticsJobTest, FailedRepliesKeepTheFileAndStop) {
 }
 
 TEST_F(AnalyticsJobTest, FallbackAddressTakesOverWhenThePrimaryFails) {
-  make({{0, "", "", "Connection refused"}, okReply(), okReply()});
+  make({{0, "", "", "refused"}, okReply(), okReply()});
   file(20);
   file(10);
   ASSERT_TRUE(runJob());
-  const auto posted = transport->posted();
+  const auto posted = endpoint->posted();
   ASSERT_EQ(posted.size(), 3u);
   EXPECT_EQ(posted[1].url, "http://fallback.invalid/app_logs");
   EXPECT_TRUE(envelopeNames().empty());
@@ -222,14 +227,14 @@ TEST_F(AnalyticsJobTest, PrimaryFailureUnderBackOffDropsEveryPendingFile) {
   file(30);
   file(20);
   ASSERT_TRUE(runJob());
-  EXPECT_EQ(transport->posted().size(), 1u);  // no fallback, no second file
+  EXPECT_EQ(endpoint->posted().size(), 1u);  // no fallback, no second file
   EXPECT_TRUE(envelopeNames().empty());
 }
 
 TEST_F(AnalyticsJobTest, FirstUploadPacksAnEnvelopeWhenThereIsNone) {
   recorder->event("sign_on");
   ASSERT_TRUE(runJob());
-  const auto posted = transport->posted();
+  const auto posted = endpoint->posted();
   ASSERT_EQ(posted.size(), 1u);
   const auto e = AnalyticsCodec::readEnvelope(posted[0].body);
   const auto payload = nlohmann::json::parse(inflate(e.entity, static_cast<std::size_t>(e.length)));

@@ -2,31 +2,38 @@
 #include "analytics/Analytics.h"
 #include "analytics/AnalyticsJob.h"
 #include "analytics/AnalyticsRecorder.h"
-#include "testing/HeadlessTest.h"
 #include "platform/ApplicationNotifications.h"
+#include "testing/HeadlessTest.h"
 
 namespace quizdeck::testing {
 namespace {
 
 class AnalyticsLifecycleTest : public HeadlessTest {
  protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    platform().httpQueue = queue;
+    platform().install();
+  }
   void start() {
     AnalyticsConfig config;
     config.appKey = "5a0c1f9e3d7b2e4c8a6f0d13";
     config.channel = "web";
     config.primaryHost = "http://primary.invalid";
-    Analytics::startWithConfig(config, platform().worker, transport);
-    loop().runUntilIdle();
+    Analytics::startWithConfig(config);
+    endpoint.serve(loop());
   }
   std::vector<nlohmann::json> uploadedPayloads() {
     std::vector<nlohmann::json> out;
-    for (const auto& p : transport->posted()) {
+    for (const auto& p : endpoint.posted()) {
       const auto e = AnalyticsCodec::readEnvelope(p.body);
       out.push_back(nlohmann::json::parse(inflate(e.entity, static_cast<std::size_t>(e.length))));
     }
     return out;
   }
-  std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>(std::vector{okReply()});
+  std::shared_ptr<platform::headless::ScriptedHttpQueue> queue =
+      std::make_shared<platform::headless::ScriptedHttpQueue>();
+  ScriptedLogEndpoint endpoint{queue, {okReply()}};
 };
 
 TEST_F(AnalyticsLifecycleTest, NothingHappensBeforeTheStart) {
@@ -38,15 +45,15 @@ TEST_F(AnalyticsLifecycleTest, NothingHappensBeforeTheStart) {
 
 TEST_F(AnalyticsLifecycleTest, SessionsAndEventsTravelOnApplicationTriggers) {
   start();
-  ASSERT_EQ(transport->posted().size(), 1u);  // the launch sends the activation
+  ASSERT_EQ(endpoint.posted().size(), 1u);  // the launch sends the activation
 
   Analytics::event(Analytics::kEventExamStarted, {{"examid", "42"}});
-  loop().runUntilIdle();
-  EXPECT_EQ(transport->posted().size(), 1u);  // policy 1: events alone do not upload
+  endpoint.serve(loop());
+  EXPECT_EQ(endpoint.posted().size(), 1u);  // policy 1: events alone do not upload
 
   clock().advance(300);
   platform::notificationCenter().post(platform::kApplicationDidEnterBackgroundNotification);
-  loop().runUntilIdle();
+  endpoint.serve(loop());
   const auto payloads = uploadedPayloads();
   ASSERT_EQ(payloads.size(), 2u);
   const auto& body = payloads[1]["body"];

@@ -1,10 +1,10 @@
 #pragma once
-// Shared pieces of the analytics tests: a scripted transport, replies and
+// Shared pieces of the analytics tests: a scripted log endpoint, replies and
 // envelope files made to measure.
 
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,19 +13,30 @@
 #include "analytics/AnalyticsCodec.h"
 #include "analytics/AnalyticsEnvelope.h"
 #include "analytics/AnalyticsPayloadBuild.h"
-#include "analytics/AnalyticsTransport.h"
 #include "gateway/CryptoPrimitives.h"
+#include "platform/headless/ManualMainLoop.h"
+#include "platform/headless/ScriptedHttpQueue.h"
 
 namespace quizdeck::testing {
 
-// Answers each post with the next scripted reply (the last one repeats) and
+// What the vendor's log endpoint answers to one post; a reply with an error
+// text stands for a refused connection.
+struct AnalyticsReply {
+  long status = 0;
+  std::string contentType;
+  std::string body;
+  std::string error;
+};
+
+// Plays the log endpoint on the scripted request queue of the platform:
+// answers each post with the next scripted reply (the last one repeats) and
 // records what was posted.
-class ScriptedTransport final : public AnalyticsTransport {
+class ScriptedLogEndpoint final {
  public:
   struct Posted {
     std::string url;
     std::string body;
-    Headers headers;
+    platform::HttpHeaders headers;
     std::string header(const std::string& name) const {
       for (const auto& [n, v] : headers)
         if (n == name) return v;
@@ -33,22 +44,34 @@ class ScriptedTransport final : public AnalyticsTransport {
     }
   };
 
-  explicit ScriptedTransport(std::vector<AnalyticsReply> replies = {}) : replies_(std::move(replies)) {}
-  AnalyticsReply post(const std::string& url, const std::string& body, const Headers& headers) override {
-    std::lock_guard lock(mutex_);
-    posted_.push_back({url, body, headers});
-    if (replies_.empty()) return {};
-    const auto reply = replies_.size() > 1 ? replies_.front() : replies_.back();
-    if (replies_.size() > 1) replies_.erase(replies_.begin());
-    return reply;
+  ScriptedLogEndpoint(std::shared_ptr<platform::headless::ScriptedHttpQueue> queue,
+                      std::vector<AnalyticsReply> replies)
+      : queue_(std::move(queue)), replies_(std::move(replies)) {}
+
+  // Runs the loop, answering the posts as they come, until none is waiting.
+  void serve(platform::headless::ManualMainLoop& loop) {
+    loop.runUntilIdle();
+    for (auto pending = queue_->pending(); !pending.empty(); pending = queue_->pending()) {
+      const auto& op = pending.front();
+      posted_.push_back({op->request.url, op->request.body.value_or(""), op->request.headers});
+      AnalyticsReply reply;
+      if (!replies_.empty()) {
+        reply = replies_.front();
+        if (replies_.size() > 1) replies_.erase(replies_.begin());
+      }
+      if (!reply.error.empty()) {
+        queue_->answer(op, 0, platform::http_error::kCannotConnectToHost);
+      } else {
+        queue_->answer(op, static_cast<int>(reply.status), platform::http_error::kCannotConnectToHost, reply.body,
+                       reply.contentType);
+      }
+      loop.runUntilIdle();
+    }
   }
-  std::vector<Posted> posted() const {
-    std::lock_guard lock(mutex_);
-    return posted_;
-  }
+  const std::vector<Posted>& posted() const { return posted_; }
 
  private:
-  mutable std::mutex mutex_;
+  std::shared_ptr<platform::headless::ScriptedHttpQueue> queue_;
   std::vector<AnalyticsReply> replies_;
   std::vector<Posted> posted_;
 };
