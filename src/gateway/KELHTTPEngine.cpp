@@ -5,7 +5,6 @@
 
 #include "gateway/Encryption.h"
 #include "gateway/KELUserDefault.h"
-#include "gateway/SFCryptor.h"
 #include "platform/ApplicationNotifications.h"
 #include "platform/Platform.h"
 #include "platform/SharedInstance.h"
@@ -18,8 +17,6 @@ namespace {
 
 constexpr const char* kLoginTarget = "6";
 constexpr const char* kLoginService = "cas.certificate.dologin";
-// Eight days, in milliseconds: how long a resource token stays valid.
-constexpr long long kResourceTokenLifetime = 691200000;
 
 KELRequestError errorFromHttp(const platform::HttpError& error) {
   return KELRequestError{error.code, error.description};
@@ -48,14 +45,6 @@ std::shared_ptr<platform::HttpOperation> enqueuePlain(platform::HttpRequest requ
       });
 }
 
-std::string paramText(const nlohmann::json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_null()) return "";
-  return value.dump();
-}
-
-std::string formatLongLong(long long value) { return std::to_string(value); }
-
 }  // namespace
 
 KELHTTPEngine& KELHTTPEngine::sharedEngine() {
@@ -83,7 +72,6 @@ KELHTTPEngine::~KELHTTPEngine() {
 void KELHTTPEngine::initEngine() {
   if (initialised_) return;
   initialised_ = true;
-  shouldShowUpgradeAlert_ = true;
   auto& defaults = KELUserDefault::sharedUserDefault();
   userId_ = defaults.userId();
   sessionKey_ = defaults.sessionKey();
@@ -216,7 +204,7 @@ KELHTTPEngine::Operation KELHTTPEngine::requestWithUrl(const std::string& url, c
   request.method = httpMethod.empty() ? "GET" : httpMethod;
   request.url = url;
   if (params.is_object()) {
-    for (const auto& [key, value] : params.items()) request.params.emplace_back(key, paramText(value));
+    for (const auto& [key, value] : params.items()) request.params.emplace_back(key, support::jsonText(value));
   }
   return enqueuePlain(std::move(request), std::move(completion), std::move(error));
 }
@@ -307,46 +295,21 @@ KELHTTPEngine::Operation KELHTTPEngine::uploadFileAtPathToUrl(const std::string&
 std::string KELHTTPEngine::resourceUrlWithResourceId(const std::string& resourceId, const std::string& creator,
                                                      const std::optional<std::string>& domain,
                                                      const std::string& baseUrl) {
-  const std::string key = domain.value_or(kDefaultDomain);
-  const long long expiry =
-      static_cast<long long>(std::floor(platform::clock().now())) * 1000 + kResourceTokenLifetime;
-  const std::string text = creator + "@" + formatLongLong(expiry) + "@" + resourceId;
-  const std::string token = SFCryptor::encryptUsingBlowfishWithKey(text, key, 0).value_or("");
-  return baseUrl + "/" + creator + "/" + token;
+  return KELResourceToken::resourceUrl(resourceId, creator, domain, baseUrl);
 }
 
 std::string KELHTTPEngine::imageUrlWithResourceId(const std::string& resourceId, const std::string& resolution,
                                                   const std::string& baseUrl,
                                                   const std::optional<std::string>& domain) {
-  const std::string key = domain.value_or(kDefaultDomain);
-  const std::string user = userId_.value_or("");
-  const long long expiry =
-      static_cast<long long>(std::floor(platform::clock().now())) * 1000 + kResourceTokenLifetime;
-  const std::string text = user + "@" + formatLongLong(expiry) + "@" + resourceId;
-  const std::string token = SFCryptor::encryptUsingBlowfishWithKey(text, key, 0).value_or("");
-  return baseUrl + "/img/" + key + "/" + user + "/" + token + "?query_str?&resource_id=" + resourceId +
-         "&uri_type=img&resource_type=image&domain=" + key + "&convert_type=resolution&user_id=" + user +
-         "&resolution=" + resolution;
+  return KELResourceToken::imageUrl(resourceId, userId_.value_or(""), resolution, baseUrl, domain);
 }
 
 std::optional<std::string> KELHTTPEngine::imageUrlWithResourceId(const std::string& resourceId, double width,
                                                                  double height, const std::string& baseUrl,
                                                                  const std::optional<std::string>& domain) {
-  if (width < 0 || height < 0 || std::isnan(width) || std::isnan(height)) {
-    log::debug("切图宽高不能小于0");
-    return std::nullopt;
-  }
-  if (width == 0 || std::isinf(width) || std::isinf(height)) {
-    // No proportion to keep: the target height would be a division by zero.
-    log::debug("切图宽度不能为0");
-    return std::nullopt;
-  }
-  const double targetWidth = width < 300 ? 100 : (height < 600 ? 300 : 600);
-  const double targetHeight = targetWidth * height / width;
-  if (targetHeight > 1e9) return std::nullopt;
-  const std::string resolution = std::to_string(static_cast<int>(targetWidth)) + "x" +
-                                 std::to_string(static_cast<int>(targetHeight));
-  return imageUrlWithResourceId(resourceId, resolution, baseUrl, domain);
+  const auto resolution = KELResourceToken::resolutionForSize(width, height);
+  if (!resolution) return std::nullopt;
+  return imageUrlWithResourceId(resourceId, *resolution, baseUrl, domain);
 }
 
 // --- Version check ---
@@ -371,47 +334,9 @@ KELHTTPEngine::Operation KELHTTPEngine::autoUpdateWithAPPId(const std::string& a
   return autoUpdateWithAPPId(
       appId,
       [this, token](const KELUpgradeResult& result) {
-        if (token.alive()) handleUpgradeResult(result);
+        if (token.alive()) upgradePrompt_.offer(result);
       },
       nullptr);
-}
-
-void KELHTTPEngine::handleUpgradeResult(const KELUpgradeResult& result) {
-  plistUrl_ = result.urlText();
-  const auto code = result.codeText();
-  // A reply without a build number (an error page, a broken reply) offers
-  // nothing: there is no release to name.
-  if (!code || code->empty()) return;
-  if (*code == platform::device().bundleVersion() || !shouldShowUpgradeAlert_) return;
-  std::vector<std::string> buttons = {"更新版本"};
-  if (!result.isEnforced()) buttons.emplace_back("下次再说");
-  shouldShowUpgradeAlert_ = false;
-  const auto token = alive_.token();
-  auto id = std::make_shared<platform::AlertId>(0);
-  *id = platform::presenter().showAlert("新版本(" + *code + ")", result.descriptionText(), buttons,
-                                        [this, token, id](int index) {
-                                          if (token.alive()) alertViewClickedButtonAtIndex(*id, index);
-                                        });
-  upgradeAlertView_ = *id;
-}
-
-void KELHTTPEngine::alertViewClickedButtonAtIndex(platform::AlertId alert, int buttonIndex) {
-  if (!upgradeAlertView_ || *upgradeAlertView_ != alert) return;
-  upgradeAlertView_.reset();
-  shouldShowUpgradeAlert_ = true;
-  if (buttonIndex != 0 || !plistUrl_) return;
-  // The manifest address comes from a server reply: hand the system nothing
-  // but a web address.
-  const std::string& url = *plistUrl_;
-  auto hasScheme = [&](const char* scheme) {
-    const std::string prefix = std::string(scheme) + "://";
-    return url.size() > prefix.size() && support::startsWithIgnoringCase(url, prefix);
-  };
-  if (!hasScheme("http") && !hasScheme("https")) {
-    log::debug("升级地址不是网页地址，已忽略:{}", url);
-    return;
-  }
-  platform::urlOpener().openURL(url);
 }
 
 }  // namespace quizdeck

@@ -1,7 +1,8 @@
 #pragma once
 // The one object through which the client reaches the network: signed
 // service calls through the gateway, plain requests, file downloads and
-// uploads, resource addresses and the version check.
+// uploads, resource addresses (KELResourceToken) and the version check
+// (whose offer to the user is KELUpgradePrompt's).
 //
 // It owns the session: it mirrors the user id and session key of
 // KELUserDefault, renews the key (never awaited, never de-duplicated) when it
@@ -24,9 +25,10 @@
 #include "gateway/KELData.h"
 #include "gateway/KELRequestError.h"
 #include "gateway/KELRequestForms.h"
+#include "gateway/KELResourceToken.h"
 #include "gateway/KELUpgradeResult.h"
 #include "platform/HttpQueue.h"
-#include "platform/Presenter.h"
+#include "gateway/KELUpgradePrompt.h"
 #include "support/LifeGuard.h"
 
 namespace quizdeck {
@@ -44,7 +46,7 @@ class KELHTTPEngine final {
   using UpgradeBlock = std::function<void(const KELUpgradeResult&)>;
 
   static constexpr const char* kDefaultSnapshot = "snapshot";
-  static constexpr const char* kDefaultDomain = "vantor";
+  static constexpr const char* kDefaultDomain = KELResourceToken::kDefaultDomain;
   // Used until setAutoUpdateUrl() names the auto-update server.
   static constexpr const char* kDefaultAutoUpdateUrl = "http://127.0.0.1:8765/Check";
 
@@ -158,24 +160,23 @@ class KELHTTPEngine final {
   // <autoUpdateUrl>/<appId>/<ipad|iphone>.
   std::string autoUpdateUrlWithAPPId(const std::string& appId);
   Operation autoUpdateWithAPPId(const std::string& appId, UpgradeBlock completion, ErrorBlock error);
-  // Checks and, when the newest build differs from this one and no upgrade
-  // alert is up, offers the update in an alert ("更新版本", and "下次再说"
-  // unless the update is enforced). Failures are silent.
+  // Checks and hands the reply to the upgrade prompt, which offers a newer
+  // build. Failures are silent.
   Operation autoUpdateWithAPPId(const std::string& appId);
-  // A button of the upgrade alert. Only the alert held in upgradeAlertView
-  // counts; index 0 opens the installation manifest (http or https only).
-  void alertViewClickedButtonAtIndex(platform::AlertId alert, int buttonIndex);
+  // A button of the upgrade alert (see KELUpgradePrompt).
+  void alertViewClickedButtonAtIndex(platform::AlertId alert, int buttonIndex) {
+    upgradePrompt_.alertViewClickedButtonAtIndex(alert, buttonIndex);
+  }
 
   void setAutoUpdateUrl(const std::optional<std::string>& url) { autoUpdateUrl_ = url; }
   const std::optional<std::string>& autoUpdateUrl() const { return autoUpdateUrl_; }
-  const std::optional<std::string>& plistUrl() const { return plistUrl_; }
-  const std::optional<platform::AlertId>& upgradeAlertView() const { return upgradeAlertView_; }
-  bool shouldShowUpgradeAlert() const { return shouldShowUpgradeAlert_; }
+  const std::optional<std::string>& plistUrl() const { return upgradePrompt_.plistUrl(); }
+  const std::optional<platform::AlertId>& upgradeAlertView() const { return upgradePrompt_.upgradeAlertView(); }
+  bool shouldShowUpgradeAlert() const { return upgradePrompt_.shouldShowUpgradeAlert(); }
 
  private:
   KELRequestForms::ServiceCall buildServiceCall(const std::string& target, const std::string& service,
                                                 const nlohmann::json& payload);
-  void handleUpgradeResult(const KELUpgradeResult& result);
 
   std::string appKey_;
   std::string appId_;
@@ -184,9 +185,7 @@ class KELHTTPEngine final {
   std::optional<std::string> userId_;
   std::optional<std::string> sessionKey_;
   std::optional<std::string> autoUpdateUrl_;
-  std::optional<std::string> plistUrl_;
-  std::optional<platform::AlertId> upgradeAlertView_;
-  bool shouldShowUpgradeAlert_ = true;
+  KELUpgradePrompt upgradePrompt_;
   bool initialised_ = false;
   int userIdObserver_ = 0;
   int sessionKeyObserver_ = 0;

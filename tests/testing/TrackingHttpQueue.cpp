@@ -2,9 +2,21 @@
 
 #include <utility>
 
+#include "platform/CookieJar.h"
+#include "platform/desktop/CurlHttpQueue.h"
+
 namespace quizdeck::testing {
 
 TrackingHttpQueue::TrackingHttpQueue(std::shared_ptr<platform::HttpQueue> inner) : inner_(std::move(inner)) {}
+
+std::shared_ptr<TrackingHttpQueue> TrackingHttpQueue::installOverCurl(platform::headless::HeadlessPlatform& platform) {
+  platform.cookieJar = std::make_shared<platform::CookieJar>(platform.clock);
+  auto queue = std::make_shared<TrackingHttpQueue>(
+      std::make_shared<platform::desktop::CurlHttpQueue>(platform.loop, platform.cookieJar));
+  platform.httpQueue = queue;
+  platform.install();
+  return queue;
+}
 
 std::shared_ptr<platform::HttpOperation> TrackingHttpQueue::enqueue(platform::HttpRequest request,
                                                                    Completion completion, Failure failure) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/HttpQueue.h"
+#include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/ManualMainLoop.h"
 
 namespace quizdeck::testing {
@@ -19,6 +20,10 @@ namespace quizdeck::testing {
 class TrackingHttpQueue final : public platform::HttpQueue {
  public:
   explicit TrackingHttpQueue(std::shared_ptr<platform::HttpQueue> inner);
+  // Gives `platform` a fresh cookie jar and a real libcurl queue tracked by
+  // a new TrackingHttpQueue, installs it (which resets the shared
+  // instances) and returns the tracking queue.
+  static std::shared_ptr<TrackingHttpQueue> installOverCurl(platform::headless::HeadlessPlatform& platform);
 
   std::shared_ptr<platform::HttpOperation> enqueue(platform::HttpRequest request, Completion completion,
                                                    Failure failure) override;

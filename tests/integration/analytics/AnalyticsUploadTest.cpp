@@ -4,10 +4,9 @@
 #include "analytics/AnalyticsEnvelope.h"
 #include "analytics/AnalyticsJob.h"
 #include "analytics/AnalyticsPayloadBuild.h"
-#include "platform/CookieJar.h"
-#include "platform/desktop/CurlHttpQueue.h"
 #include "testing/HeadlessTest.h"
 #include "testing/SandboxProcess.h"
+#include "testing/TrackingHttpQueue.h"
 
 namespace quizdeck::testing {
 namespace {
@@ -17,9 +16,7 @@ class AnalyticsUploadTest : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     // Analytics sends through the platform's request queue, as in the app.
-    platform().cookieJar = std::make_shared<platform::CookieJar>(platform().clock);
-    platform().httpQueue = std::make_shared<platform::desktop::CurlHttpQueue>(platform().loop, platform().cookieJar);
-    platform().install();
+    TrackingHttpQueue::installOverCurl(platform());
     ASSERT_TRUE(sandbox.running()) << sandbox.error();
     http = std::make_unique<httplib::Client>(sandbox.host(), sandbox.port());
   }

@@ -48,11 +48,7 @@ void SandboxEngineTest::SetUp() {
 
   // The sandbox refuses session key tokens far from its own clock.
   clock().set(realNow());
-  platform().cookieJar = std::make_shared<platform::CookieJar>(platform().clock);
-  queue_ = std::make_shared<TrackingHttpQueue>(
-      std::make_shared<platform::desktop::CurlHttpQueue>(platform().loop, platform().cookieJar));
-  platform().httpQueue = queue_;
-  platform().install();
+  queue_ = TrackingHttpQueue::installOverCurl(platform());
   ServerConfig::use(ServerConfig::allAt(sandbox().baseUrl()));
   QZUserManager::sharedInstence().setUDID(kDeviceId);
 }

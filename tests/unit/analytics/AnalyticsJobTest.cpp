@@ -231,6 +231,22 @@ TEST_F(AnalyticsJobTest, PrimaryFailureUnderBackOffDropsEveryPendingFile) {
   EXPECT_TRUE(envelopeNames().empty());
 }
 
+// The upload goes out through the platform's request queue; a job that is
+// destroyed while a post is out cancels it and hears nothing more.
+TEST_F(AnalyticsJobTest, DestroyedJobCancelsItsPostAndKeepsTheFile) {
+  const auto name = file(10);
+  ASSERT_TRUE(job->preparePerformJob(0));
+  ASSERT_EQ(queue->pending().size(), 1u);
+  EXPECT_EQ(queue->pending()[0]->request.method, "POST");
+  EXPECT_EQ(queue->pending()[0]->request.url, "http://primary.invalid/app_logs");
+  job.reset();
+  EXPECT_TRUE(queue->pending().empty());
+  loop().runUntilIdle();
+  EXPECT_EQ(prefs().integerForKey("anSuccessfulRequests"), std::nullopt);
+  EXPECT_EQ(prefs().integerForKey("anFailedRequests"), std::nullopt);
+  EXPECT_EQ(envelopeNames(), std::vector<std::string>{name});
+}
+
 TEST_F(AnalyticsJobTest, FirstUploadPacksAnEnvelopeWhenThereIsNone) {
   recorder->event("sign_on");
   ASSERT_TRUE(runJob());

@@ -105,11 +105,7 @@ class NetworkTest : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    platform().cookieJar = std::make_shared<platform::CookieJar>(platform().clock);
-    queue_ = std::make_shared<TrackingHttpQueue>(
-        std::make_shared<platform::desktop::CurlHttpQueue>(platform().loop, platform().cookieJar));
-    platform().httpQueue = queue_;
-    platform().install();
+    queue_ = TrackingHttpQueue::installOverCurl(platform());
   }
   void TearDown() override {
     HeadlessTest::TearDown();
