@@ -105,8 +105,8 @@ TEST_F(QZFileManagerTest, PaperIdsOutsideThePlainSetAreFoundAsThePackageNamesThe
     const char* paperId;
     bool found;
   } cases[] = {
-      {"P 7#1%", true}, {".P8", true}, {"卷-9", true}, {"P:10?", true}, {"dir/P11", true},
-      {"../P12", false}, {"", false},
+      {"P 7#1%", true}, {".P8", true}, {"卷-9", true}, {"P10:?*", true}, {"dir/P11", true},
+      {"../P12", false}, {"C:P13", false}, {"", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.paperId);
@@ -118,7 +118,9 @@ TEST_F(QZFileManagerTest, PaperIdsOutsideThePlainSetAreFoundAsThePackageNamesThe
     EXPECT_EQ(files().isQuestionsDownloadedWithExam(exam(id, c.paperId)), c.found);
     const auto questions = files().questionsForExamWithExamId(id, std::string(c.paperId));
     ASSERT_EQ(questions.has_value(), c.found);
-    if (c.found) EXPECT_EQ(questions->size(), 3u);
+    if (c.found) {
+      EXPECT_EQ(questions->size(), 3u);
+    }
   }
 }
 
