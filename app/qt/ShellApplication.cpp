@@ -17,6 +17,7 @@
 #include "QtPresenter.h"
 #include "QtWebView.h"
 #include "ShellWindow.h"
+#include "views/ExamViews.h"
 #include "core/AppDelegate.h"
 #include "analytics/Analytics.h"
 #include "core/AppServices.h"
@@ -186,6 +187,7 @@ bool ShellApplication::start() {
     Analytics::startWithAppKey(appKey, channel);
   };
   services.recordEvent = [](const std::string& name) { Analytics::event(name); };
+  registerExamViews();
   delegate_ = std::make_unique<AppDelegate>(std::move(services));
   window_ = std::make_unique<ShellWindow>(delegate_->window());
   presenter_->setHost(window_.get());
