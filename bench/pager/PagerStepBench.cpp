@@ -4,7 +4,7 @@
 // page into a bare web view and restoring the answer there. One run measures
 // both; the step must stay within 100 ms median.
 //
-//   bench_pager [--steps N]
+//   bench_pager [--steps N] [--screenshot FILE]   (FILE: the window after the first step)
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -83,8 +83,11 @@ int main(int argc, char** argv) {
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   int steps = 59;
-  for (int i = 1; i + 1 < argc; ++i)
+  QString screenshot;
+  for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--steps") steps = std::max(1, std::min(59, std::atoi(argv[i + 1])));
+    if (std::string(argv[i]) == "--screenshot") screenshot = QString::fromLocal8Bit(argv[i + 1]);
+  }
 
   QTemporaryDir home;
   qt::ShellOptions options;
@@ -166,6 +169,10 @@ int main(int argc, char** argv) {
     });
     waitUntil([&] { return answered; });
     if (value == answerFor(*pager->questions()[static_cast<std::size_t>(i + 1)])) ++restored;
+    if (i == 0 && !screenshot.isEmpty()) {
+      waitUntil([] { return false; }, 300);  // let the page paint
+      shell.window().grab().save(screenshot);
+    }
   }
 
   // The reference: the same local files into one bare web view, answer restored.
