@@ -11,21 +11,26 @@
 #include <nlohmann/json.hpp>
 
 #include "CookieBridge.h"
+#include "QtCamera.h"
+#include "QtLifecycleMonitor.h"
 #include "QtMainLoop.h"
 #include "QtPorts.h"
 #include "QtPresenter.h"
 #include "QtWebView.h"
 #include "ShellWindow.h"
+#include "views/ScreenViews.h"
+#include "views/ExamViews.h"
 #include "core/AppDelegate.h"
 #include "analytics/Analytics.h"
 #include "core/AppServices.h"
 #include "gateway/CookieManager.h"
 #include "platform/CookieJar.h"
 #include "platform/Platform.h"
-#include "platform/ApplicationNotifications.h"
 #include "platform/desktop/CurlHttpQueue.h"
 #include "platform/desktop/DesktopPorts.h"
 #include "platform/desktop/DesktopStores.h"
+#include "screens/QZMineViewController.h"
+#include "screens/QZQRCodeScanViewController.h"
 #include "support/Log.h"
 
 #if __has_include("core/QZHTTPEngine.h")
@@ -34,6 +39,17 @@
 #endif
 
 namespace quizdeck::qt {
+
+// The application's own reaction to the lifecycle: the return to the
+// foreground renews the session and checks the version.
+class ShellApplication::LifecycleHooks final : public platform::ApplicationLifecycleDelegate {
+ public:
+  explicit LifecycleHooks(AppDelegate& delegate) : delegate_(delegate) {}
+  void applicationWillEnterForeground() override { delegate_.applicationWillEnterForeground(); }
+
+ private:
+  AppDelegate& delegate_;
+};
 
 // ---------------------------------------------------------------- options
 
@@ -101,7 +117,11 @@ std::optional<ShellOptions> ShellOptions::parse(const QStringList& arguments, QS
 ShellApplication::ShellApplication(ShellOptions options) : options_(std::move(options)) {}
 
 ShellApplication::~ShellApplication() {
-  if (delegate_) platform::notificationCenter().post(platform::kApplicationWillTerminateNotification);
+  // Quitting through the event loop has reported this already.
+  if (delegate_) lifecycle_.willTerminate();
+  lifecycleMonitor_.reset();
+  lifecycle_.setDelegate(nullptr);
+  lifecycleHooks_.reset();
   window_.reset();
   delegate_.reset();
   bridge_.reset();
@@ -148,6 +168,7 @@ bool ShellApplication::start() {
   ports.cookieJar = cookieJar_;
   ports.webViewFactory = std::make_shared<QtWebViewFactory>(profile_);
   ports.reachability = reachability_;
+  ports.camera = std::make_shared<QtCamera>();
   platform::install(std::move(ports));
   ServerConfig::use(options_.servers);
   reachability_->start();
@@ -155,6 +176,15 @@ bool ShellApplication::start() {
 
   AppServices services = AppServices::placeholders();
   services.makeLoginScreen = AppServices::webLoginScreen();
+  services.makeMineScreen = []() -> std::shared_ptr<OAKViewController> {
+    return QZMineViewController::create([] {
+      if (AppDelegate* delegate = AppDelegate::sharedDelegate()) delegate->logout();
+    });
+  };
+  services.makeQRCodeScanScreen = []() -> std::shared_ptr<OAKViewController> {
+    return std::make_shared<QZQRCodeScanViewController>();
+  };
+  registerSignupAndMineViews();
   services.deleteCookies = [] { CookieManager::deleteCookie(); };
   services.updateSession = [] { QZHTTPEngine::sharedInstence().updateSession(); };
   services.autoUpdate = [] { QZHTTPEngine::sharedInstence().autoUpdate(); };
@@ -171,6 +201,7 @@ bool ShellApplication::start() {
     Analytics::startWithAppKey(appKey, channel);
   };
   services.recordEvent = [](const std::string& name) { Analytics::event(name); };
+  registerExamViews();
   delegate_ = std::make_unique<AppDelegate>(std::move(services));
   window_ = std::make_unique<ShellWindow>(delegate_->window());
   presenter_->setHost(window_.get());
@@ -179,7 +210,9 @@ bool ShellApplication::start() {
             ServerConfig::current().loginUrl(), reachability_->source().toStdString());
   window_->show();
 
-  connect(qApp, &QGuiApplication::applicationStateChanged, this, &ShellApplication::applicationStateChanged);
+  lifecycleHooks_ = std::make_unique<LifecycleHooks>(*delegate_);
+  lifecycle_.setDelegate(lifecycleHooks_.get());
+  lifecycleMonitor_ = std::make_unique<QtLifecycleMonitor>(window_.get(), lifecycle_);
   if (options_.singleInstance) listenForOtherInstances();
   for (const auto& url : options_.urls) openUrl(QString::fromStdString(url));
   return true;
@@ -194,25 +227,6 @@ void ShellApplication::openUrl(const QString& url) {
     window_->raise();
     window_->activateWindow();
   }
-}
-
-void ShellApplication::applicationStateChanged(Qt::ApplicationState state) {
-  const Qt::ApplicationState previous = lastState_;
-  lastState_ = state;
-  if (state != Qt::ApplicationActive) {
-    // Leaving the foreground ends the analytics session.
-    if (previous == Qt::ApplicationActive && wasActive_)
-      platform::notificationCenter().post(platform::kApplicationDidEnterBackgroundNotification);
-    return;
-  }
-  // The first activation is the launch itself, not a return.
-  if (!wasActive_) {
-    wasActive_ = true;
-    return;
-  }
-  if (previous == Qt::ApplicationActive) return;
-  platform::notificationCenter().post(platform::kApplicationWillEnterForegroundNotification);
-  delegate_->applicationWillEnterForeground();
 }
 
 // ---------------------------------------------------------------- single instance

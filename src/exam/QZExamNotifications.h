@@ -4,6 +4,8 @@
 // notification goes through the platform's notification centre with no
 // object; the clock's two carry the user-info key "examId".
 
+#include "platform/ApplicationNotifications.h"
+
 namespace quizdeck {
 
 struct QZExamNotifications {
@@ -16,9 +18,9 @@ struct QZExamNotifications {
   static constexpr const char* kExamIdKey = "examId";
 
   // Posted by the shell as the application's window changes state.
-  static constexpr const char* kDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
-  static constexpr const char* kDidEnterBackground = "UIApplicationDidEnterBackgroundNotification";
-  static constexpr const char* kWillTerminate = "UIApplicationWillTerminateNotification";
+  static constexpr const char* kDidBecomeActive = platform::kApplicationDidBecomeActiveNotification;
+  static constexpr const char* kDidEnterBackground = platform::kApplicationDidEnterBackgroundNotification;
+  static constexpr const char* kWillTerminate = platform::kApplicationWillTerminateNotification;
 };
 
 }  // namespace quizdeck
