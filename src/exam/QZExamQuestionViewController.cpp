@@ -146,7 +146,7 @@ std::size_t QZExamQuestionViewController::pendingCaptures() const {
   return pending;
 }
 
-void QZExamQuestionViewController::capture(Then then, bool waitAtMost) {
+void QZExamQuestionViewController::capture(bool leaving, Then then, bool waitAtMost) {
   auto once = std::make_shared<Then>(std::move(then));
   auto runThen = [once] {
     if (!*once) return;
@@ -154,7 +154,7 @@ void QZExamQuestionViewController::capture(Then then, bool waitAtMost) {
     *once = nullptr;
     next();
   };
-  const bool unansweredMode = showUnquestions_;
+  const bool unansweredMode = showUnquestions_ && leaving;
   const std::uint64_t mode = mode_;
   const std::int64_t position = questionIndex_;
   const std::string examId = exam_.examid.value_or("");
@@ -198,14 +198,14 @@ void QZExamQuestionViewController::captured(const std::optional<std::string>& an
 void QZExamQuestionViewController::setQuestionIndex(std::int64_t index) { moveTo(index, {}, false); }
 
 void QZExamQuestionViewController::moveTo(std::int64_t index, Then then, bool waitAtMost) {
-  capture(std::move(then), waitAtMost);
+  capture(true, std::move(then), waitAtMost);
   updateUIWithIndex(index);
   questionIndex_ = index;
   layoutCells();
   notifyChanged();
 }
 
-void QZExamQuestionViewController::saveAnswer() { capture(); }
+void QZExamQuestionViewController::saveAnswer() { capture(false); }
 
 void QZExamQuestionViewController::updateUIWithIndex(std::int64_t index) {
   const auto n = pageCount();

@@ -156,7 +156,9 @@ class QZExamQuestionViewController final : public OAKTemplateViewController,
   // Asks the page at `questionIndex_` for its answer and stores it; `then`
   // runs once the reply was handled (at once when the page could not be
   // asked; after kCaptureWait at the latest when `waitAtMost`).
-  void capture(Then then = {}, bool waitAtMost = false);
+  // `leaving`: the page is being left, so the unanswered-only mode's
+  // bookkeeping follows the reply.
+  void capture(bool leaving, Then then = {}, bool waitAtMost = false);
   void captured(const std::optional<std::string>& answer, bool unansweredMode, std::uint64_t mode,
                 std::int64_t position);
   void moveTo(std::int64_t index, Then then, bool waitAtMost);
