@@ -29,7 +29,8 @@ double minutesOf(const std::optional<std::string>& text) {
 }
 }  // namespace
 
-QZExamQuestionViewController::QZExamQuestionViewController() {
+QZExamQuestionViewController::QZExamQuestionViewController()
+    : clockView_(std::make_unique<QZClockView>(Rect{0, 0, 100, 23})) {
   setTitle(kTitle);
   setHidesBottomBarWhenPushed(true);
   stepView_.setDelegate(this);
@@ -97,6 +98,7 @@ void QZExamQuestionViewController::setBarColor(bool unansweredMode) {
 
 void QZExamQuestionViewController::setExam(const QZExam& exam) {
   exam_ = exam;
+  clockView_->setExamId(exam_.examid.value_or(""));
   getQuestions();
   questionIndex_ = 0;
   updateUIWithIndex(0);
@@ -410,6 +412,7 @@ void QZExamQuestionViewController::resetClockView() {
   const auto taken = QZDatabase::sharedInstence().getExamTakenDateWithExamId(exam_.examid.value_or(""));
   const double entry = taken ? taken->secondsSince1970 : now;
   remainingSeconds_ = minutesOf(exam_.effecttime) * 60 - (now - entry);
+  clockView_->setTimeInterval(remainingSeconds_);
   notifyChanged();
 }
 
@@ -418,6 +421,7 @@ void QZExamQuestionViewController::timeLess30s(const std::string& examId) {
   auto* nav = navigationController();
   auto* card = nav ? dynamic_cast<QZExamAnswerViewController*>(nav->topViewController()) : nullptr;
   if (card && card->isShowResultView()) {
+    clockView_->invalidateTimer();
     return;
   }
   platform::presenter().showError(kTimeLess30s);
