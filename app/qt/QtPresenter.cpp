@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ProgressOverlay.h"
+#include "kit/ActionSheetView.h"
 
 namespace quizdeck::qt {
 namespace {
@@ -152,6 +153,28 @@ QList<QDialog*> QtPresenter::openDialogs() const {
     if (dialog && dialog->isVisible()) out.append(dialog);
   }
   return out;
+}
+
+void QtPresenter::presentPanel(std::shared_ptr<platform::PresentedPanel> panel) {
+  if (!panel) return;
+  for (const auto& view : panels_)
+    if (view && view->panel() == panel.get() && !view->isDismissing()) return;
+  auto* view = new ActionSheetView(std::move(panel), host_);
+  panels_.append(view);
+  view->present();
+}
+
+void QtPresenter::dismissPanel(const platform::PresentedPanel& panel) {
+  for (const auto& view : panels_)
+    if (view && view->panel() == &panel) view->dismiss();
+  panels_.removeIf([](const QPointer<ActionSheetView>& view) { return !view || view->isDismissing(); });
+}
+
+QList<ActionSheetView*> QtPresenter::openPanels() const {
+  QList<ActionSheetView*> open;
+  for (const auto& view : panels_)
+    if (view && !view->isDismissing()) open.append(view);
+  return open;
 }
 
 }  // namespace quizdeck::qt
