@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/ServerConfig.h"
+#include "platform/ApplicationLifecycle.h"
 
 class QLocalServer;
 class QWebEngineProfile;
@@ -32,6 +33,7 @@ namespace quizdeck::qt {
 
 class CookieBridge;
 class QtMainLoop;
+class QtLifecycleMonitor;
 class QtPresenter;
 class QtReachability;
 class ShellWindow;
@@ -69,6 +71,8 @@ class ShellApplication final : public QObject {
   // platform/desktop/InstanceSocket.h); empty when there is no private
   // directory for it.
   QString instanceKey() const;
+  // The application's lifecycle as the window's events drive it.
+  platform::ApplicationLifecycle& lifecycle() { return lifecycle_; }
 
   // A quizdeck: address handed over by another program (or the command
   // line): passed to AppDelegate as another app opening it would.
@@ -77,7 +81,7 @@ class ShellApplication final : public QObject {
  private:
   bool forwardToRunningInstance();
   void listenForOtherInstances();
-  void applicationStateChanged(Qt::ApplicationState state);
+  class LifecycleHooks;
 
   ShellOptions options_;
   std::filesystem::path dataDir_;
@@ -90,8 +94,9 @@ class ShellApplication final : public QObject {
   std::unique_ptr<AppDelegate> delegate_;
   std::unique_ptr<ShellWindow> window_;
   QLocalServer* server_ = nullptr;
-  Qt::ApplicationState lastState_ = Qt::ApplicationInactive;
-  bool wasActive_ = false;
+  platform::ApplicationLifecycle lifecycle_;
+  std::unique_ptr<LifecycleHooks> lifecycleHooks_;
+  std::unique_ptr<QtLifecycleMonitor> lifecycleMonitor_;
 };
 
 }  // namespace quizdeck::qt
