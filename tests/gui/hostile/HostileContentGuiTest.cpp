@@ -3,6 +3,7 @@
 // packages, reach the network and navigate away; alert texts full of markup.
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTemporaryDir>
