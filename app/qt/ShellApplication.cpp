@@ -12,12 +12,14 @@
 #include <nlohmann/json.hpp>
 
 #include "CookieBridge.h"
+#include "QtCamera.h"
 #include "QtLifecycleMonitor.h"
 #include "QtMainLoop.h"
 #include "QtPorts.h"
 #include "QtPresenter.h"
 #include "QtWebView.h"
 #include "ShellWindow.h"
+#include "views/ScreenViews.h"
 #include "views/ExamViews.h"
 #include "core/AppDelegate.h"
 #include "analytics/Analytics.h"
@@ -29,6 +31,8 @@
 #include "platform/desktop/DesktopPorts.h"
 #include "platform/desktop/DesktopStores.h"
 #include "platform/desktop/InstanceSocket.h"
+#include "screens/QZMineViewController.h"
+#include "screens/QZQRCodeScanViewController.h"
 #include "support/JsonReader.h"
 #include "support/Log.h"
 
@@ -164,6 +168,7 @@ bool ShellApplication::start() {
   ports.cookieJar = cookieJar_;
   ports.webViewFactory = std::make_shared<QtWebViewFactory>(profile_);
   ports.reachability = reachability_;
+  ports.camera = std::make_shared<QtCamera>();
   platform::install(std::move(ports));
   ServerConfig::use(options_.servers);
   reachability_->start();
@@ -171,6 +176,15 @@ bool ShellApplication::start() {
 
   AppServices services = AppServices::placeholders();
   services.makeLoginScreen = AppServices::webLoginScreen();
+  services.makeMineScreen = []() -> std::shared_ptr<OAKViewController> {
+    return QZMineViewController::create([] {
+      if (AppDelegate* delegate = AppDelegate::sharedDelegate()) delegate->logout();
+    });
+  };
+  services.makeQRCodeScanScreen = []() -> std::shared_ptr<OAKViewController> {
+    return std::make_shared<QZQRCodeScanViewController>();
+  };
+  registerSignupAndMineViews();
   services.deleteCookies = [] { CookieManager::deleteCookie(); };
   services.updateSession = [] { QZHTTPEngine::sharedInstence().updateSession(); };
   services.autoUpdate = [] { QZHTTPEngine::sharedInstence().autoUpdate(); };

@@ -27,7 +27,7 @@ class PageStrip final : public QWidget {
   Q_OBJECT
  public:
   // How long an animated move takes. Short: stepping must feel immediate.
-  static constexpr int kAnimationMs = 90;
+  static constexpr int kAnimationMs = 60;
 
   explicit PageStrip(QWidget* parent = nullptr);
   ~PageStrip() override;
