@@ -23,6 +23,19 @@ const char* kCardStyle =
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
+// Titles and messages come from servers (upgrade notes, error texts): they
+// are shown as the characters they are, never as markup that could load
+// images, draw links or hide text.
+QLabel* plainLabel(const std::string& text) {
+  auto* label = new QLabel;
+  label->setTextFormat(Qt::PlainText);
+  label->setText(qs(text));
+  label->setAccessibleName(qs(text));
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignCenter);
+  return label;
+}
+
 // A frameless dialog covering the host with a dimmed background and a card.
 QDialog* makeSheet(QWidget* host, bool bottom, QVBoxLayout** cardLayout, QVBoxLayout** outer) {
   auto* dialog = new QDialog(host, Qt::FramelessWindowHint | Qt::Dialog);
@@ -72,17 +85,13 @@ platform::AlertId QtPresenter::showAlert(const std::string& title, const std::st
   text->setContentsMargins(16, 20, 16, 18);
   text->setSpacing(6);
   if (!title.empty()) {
-    auto* label = new QLabel(qs(title));
+    auto* label = plainLabel(title);
     label->setObjectName("title");
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
     text->addWidget(label);
   }
   if (!message.empty()) {
-    auto* label = new QLabel(qs(message));
+    auto* label = plainLabel(message);
     label->setObjectName("message");
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
     text->addWidget(label);
   }
   card->addLayout(text);
@@ -106,10 +115,8 @@ platform::AlertId QtPresenter::showActionSheet(const std::string& title, const s
   QVBoxLayout* outer = nullptr;
   QDialog* dialog = makeSheet(host_, true, &card, &outer);
   if (!title.empty()) {
-    auto* label = new QLabel(qs(title));
+    auto* label = plainLabel(title);
     label->setObjectName("message");
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
     label->setContentsMargins(16, 14, 16, 14);
     card->addWidget(label);
   }
