@@ -55,7 +55,7 @@ void QZClockView::timeFired() {
 }
 
 void QZClockView::post(const char* name) {
-  platform::notificationCenter().post(name, nullptr, nlohmann::json{{"examId", examId_}});
+  platform::notificationCenter().post(name, nullptr, nlohmann::json{{QZExamNotifications::kExamIdKey, examId_}});
 }
 
 std::optional<std::filesystem::path> QZClockView::iconImage() const {

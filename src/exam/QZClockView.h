@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "exam/QZExamNotifications.h"
 #include "platform/MainLoop.h"
 #include "uikit/ChangeSignal.h"
 #include "uikit/Color.h"
@@ -28,8 +29,8 @@
 
 namespace quizdeck {
 
-inline constexpr const char* kQZNotificationTimeLess30s = "QZNotificationTimeLess30s";
-inline constexpr const char* kQZNotificationTimeout = "QZNotificationTimeout";
+inline constexpr const char* kQZNotificationTimeLess30s = QZExamNotifications::kTimeLess30s;
+inline constexpr const char* kQZNotificationTimeout = QZExamNotifications::kTimeout;
 
 class QZClockView final {
  public:

@@ -101,10 +101,14 @@ void OAKPullRefreshTableView::setReachedEndText(const std::string& text) {
 
 void OAKPullRefreshTableView::setRows(std::vector<OAKTableRow> rows) {
   rows_ = std::move(rows);
+  rowsKept_ = 0;
+  ++rowsVersion_;
   contentSizeChanged();
 }
 
 void OAKPullRefreshTableView::appendRows(std::vector<OAKTableRow> rows) {
+  rowsKept_ = rows_.size();
+  ++rowsVersion_;
   rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
   contentSizeChanged();
 }

@@ -95,6 +95,10 @@ class OAKPullRefreshTableView final {
   std::function<void(std::size_t row)> didSelectRow;
   // Calls didSelectRow for a row that exists.
   void selectRow(std::size_t row);
+  // Moves on every change of the rows; rowsKept() of them (from the front)
+  // are the same as before the latest change (an append keeps them all).
+  std::uint64_t rowsVersion() const { return rowsVersion_; }
+  std::size_t rowsKept() const { return rowsKept_; }
 
   // Geometry, in points.
   double width() const { return width_; }
@@ -139,6 +143,8 @@ class OAKPullRefreshTableView final {
   bool hintHidden_ = true;
   std::string hintText_;
   std::vector<OAKTableRow> rows_;
+  std::uint64_t rowsVersion_ = 0;
+  std::size_t rowsKept_ = 0;
   double width_ = 0;
   double height_ = 0;
   double offsetY_ = 0;

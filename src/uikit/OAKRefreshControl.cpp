@@ -14,7 +14,10 @@ void OAKRefreshControl::contentOffsetChanged(double offsetY, bool dragging) {
     // The first change is the table settling at rest: remember where that is.
     orignOffsetY = offsetY;
     orignInsetTop = -offsetY;
-    if (autoRefresh) target_.setContentOffsetY(orignOffsetY - (1 + 0.28125) * kHeight);
+    if (autoRefresh) {
+      target_.setContentOffsetY(orignOffsetY - (1 + 0.28125) * kHeight);
+      beginRefreshing();
+    }
     return;
   }
   if (state == refreshing) return;
@@ -24,15 +27,20 @@ void OAKRefreshControl::contentOffsetChanged(double offsetY, bool dragging) {
     // must not refresh.
     state = idle;
     progress_ = 0;
+    armed_ = false;
     return;
   }
   state = d <= -kHeight ? pulledEnough : pulling;
   progress_ = std::min(1.0, std::fabs(d) / kHeight);
-  if (!dragging && state == pulledEnough) beginRefreshing();
+  // Only a hand that let go far enough refreshes: the table settling back
+  // through the same offsets after a quick reply must not start another.
+  if (dragging) armed_ = state == pulledEnough;
+  if (!dragging && state == pulledEnough && armed_) beginRefreshing();
 }
 
 void OAKRefreshControl::beginRefreshing() {
   if (state == refreshing) return;
+  armed_ = false;
   isRefreshing = true;
   state = refreshing;
   isRotating = true;
@@ -49,6 +57,7 @@ void OAKRefreshControl::finishRefreshing() {
   isRotating = false;
   isRefreshingAnimation = false;
   isRefreshing = false;
+  armed_ = false;
   state = idle;
   progress_ = 0;
   // A refresh started from code before the table ever settled has no rest

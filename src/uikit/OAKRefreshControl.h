@@ -61,6 +61,7 @@ class OAKRefreshControl final {
  private:
   OAKPullRefreshTableView& target_;
   double progress_ = 0;
+  bool armed_ = false;
 };
 
 }  // namespace quizdeck

@@ -125,6 +125,28 @@ TEST(PullRefreshTable, RefreshingIgnoresFurtherPullsAndFinishPutsTheInsetBack) {
   EXPECT_EQ(owner.refreshPages, (std::vector<std::int64_t>{0, 0}));
 }
 
+TEST(PullRefreshTable, SettlingBackAfterAQuickReplyDoesNotRefreshAgain) {
+  Owner owner(1);
+  owner.pullTo(-120);
+  ASSERT_EQ(owner.refreshPages.size(), 1u);
+  // The reply comes while the table is still settling from -120 to -60.
+  owner.table.setContentOffsetY(-110);
+  owner.table.finishLoading();
+  for (double y = -100; y <= 0; y += 10) owner.table.setContentOffsetY(y);
+  EXPECT_EQ(owner.refreshPages.size(), 1u);
+  EXPECT_FALSE(owner.table.isRefreshing());
+}
+
+TEST(PullRefreshTable, PullHeldFarThenEasedBackBeforeLettingGoDoesNotRefresh) {
+  Owner owner(1);
+  owner.table.beginDragging();
+  owner.table.setContentOffsetY(-100);
+  owner.table.setContentOffsetY(-40);
+  owner.table.endDragging();
+  owner.table.setContentOffsetY(-100);  // an overshoot of the settling table
+  EXPECT_TRUE(owner.refreshPages.empty());
+}
+
 TEST(PullRefreshTable, RefreshFromCodeCallsOwnerWithPageZeroAndLeavesPageOne) {
   Owner owner(3);
   owner.table.showHint("暂无数据");
