@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "support/JsonReader.h"
 #include "support/Text.h"
 
 namespace quizdeck::platform {
@@ -21,14 +22,16 @@ std::string description(std::int64_t code) {
     case kNetworkConnectionLost: return "网络连接已中断。";
     case kNotConnectedToInternet: return "似乎已断开与互联网的连接。";
     case kTooManyRedirects: return "重定向次数过多。";
+    case kBadServerResponse: return "服务器返回了无效的响应。";
     case kDataLengthExceedsMaximum: return "所请求的资源超出了允许的最大大小。";
     case kSecureConnectionFailed: return "发生了 SSL 错误，无法建立与该服务器的安全连接。";
     case kCannotCreateFile: return "未能创建文件。";
     case kCannotOpenFile: return "未能打开文件。";
     case kCannotWriteToFile: return "未能写入文件。";
+    case kOutOfSpace: return "未能存储文件，因为空间不足。";
     default: break;
   }
-  if (code >= 400 && code <= 599) return "未能完成操作。（HTTP 状态 " + std::to_string(code) + "）";
+  if (code >= 300 && code <= 599) return "未能完成操作。（HTTP 状态 " + std::to_string(code) + "）";
   return "发生了未知错误。";
 }
 }  // namespace http_error
@@ -75,7 +78,7 @@ std::string formEncode(const std::vector<std::pair<std::string, std::string>>& p
 }
 
 std::optional<nlohmann::json> decodeJsonContainer(const std::string& text) {
-  nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  nlohmann::json value = support::JsonReader::parse(text);
   if (value.is_object() || value.is_array()) return value;
   return std::nullopt;
 }
