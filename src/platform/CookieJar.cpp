@@ -143,7 +143,7 @@ struct CookieJar::ObserverEntry {
 bool CookieJar::isPublicSuffix(std::string_view domain) {
   while (!domain.empty() && domain.front() == '.') domain.remove_prefix(1);
   if (domain.empty()) return true;
-  const std::string name = lower(domain);
+  const std::string name = support::toLower(domain);
   if (isIpAddress(name)) return false;
   // A bare name ("com", "localhost") is shared by everything below it.
   if (name.find('.') == std::string::npos) return true;
@@ -174,7 +174,7 @@ void CookieJar::evictForNewCookie(const std::string& domain, const void* source,
     }
   }
   auto key = [](const Cookie& c) {
-    std::string d = lower(c.domain);
+    std::string d = support::toLower(c.domain);
     while (!d.empty() && d.front() == '.') d.erase(0, 1);
     return d;
   };
@@ -212,7 +212,7 @@ void CookieJar::setCookie(const Cookie& cookie, const void* source) {
       *existing = stored;
       changes.push_back({CookieChange::Kind::Set, stored, source});
     } else {
-      std::string domain = lower(stored.domain);
+      std::string domain = support::toLower(stored.domain);
       while (!domain.empty() && domain.front() == '.') domain.erase(0, 1);
       evictForNewCookie(domain, source, changes);
       cookies_.push_back(stored);
