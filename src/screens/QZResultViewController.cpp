@@ -1,0 +1,91 @@
+#include "screens/QZResultViewController.h"
+
+#include "platform/Platform.h"
+#include "support/Log.h"
+#include "uikit/OAKThemeManager.h"
+
+namespace quizdeck {
+namespace {
+
+constexpr const char* kSubmitSuccess = "QZNotificationSubmitSuccess";
+
+}  // namespace
+
+QZResultViewController::QZResultViewController(QZListServices services) : services_(std::move(services)) {
+  setTitle("查成绩");
+  // Pull-down refresh and load-more at the bottom.
+  resultTable_ = std::make_shared<OAKPullRefreshTableView>(3);
+  resultTable_->autoLoading = false;
+  resultTable_->tintColor = OAKThemeManager::colorForTextDetail();
+  resultTable_->addTarget([this] { getResults(); });
+  resultTable_->addLoadMoreTarget([this] { getResults(); });
+  platform::notificationCenter().addObserver(this, kSubmitSuccess,
+                                             [this](const platform::Notification&) { refreshTable(); });
+}
+
+QZResultViewController::~QZResultViewController() {
+  *alive_ = false;
+  if (platform::isInstalled() && platform::current().notificationCenter)
+    platform::notificationCenter().removeObserver(this);
+}
+
+void QZResultViewController::viewDidLoad() { addScanBtn(); }
+
+void QZResultViewController::viewWillAppear() {
+  if (results_.empty()) refreshTable();
+}
+
+void QZResultViewController::refreshTable() { resultTable_->refresh(); }
+
+void QZResultViewController::getResults() {
+  std::weak_ptr<bool> alive = alive_;
+  // A refresh (page counter 0) supersedes every page still on its way: a
+  // late reply to an earlier refresh or load-more would otherwise be
+  // appended to the fresh first page.
+  const int page = static_cast<int>(resultTable_->page());
+  if (page == 0) ++refreshGeneration_;
+  const std::uint64_t generation = refreshGeneration_;
+  services_.getResultListAtPage(
+      page,
+      [this, alive, generation](const std::vector<QZResult>& list) {
+        if (alive.expired() || generation != refreshGeneration_) return;
+        if (resultTable_->isRefreshing()) results_.clear();
+        if (list.size() < kPageSize) resultTable_->reachedEnd();
+        results_.insert(results_.end(), list.begin(), list.end());
+        if (results_.empty()) {
+          resultTable_->showHint(kEmptyHint);
+          resultTable_->reachedEnd();
+        }
+        reloadTable();
+        resultTable_->finishLoading();
+        notifyChanged();
+      },
+      [this, alive, generation](const KELRequestError& error) {
+        if (alive.expired() || generation != refreshGeneration_) return;
+        log::debug("results: page failed ({}): {}", error.messageCode, error.message);
+        resultTable_->showHint(kNetworkHint);
+        resultTable_->finishLoading();
+        reloadTable();
+        notifyChanged();
+      });
+}
+
+void QZResultViewController::reloadTable() {
+  rows_.clear();
+  rows_.reserve(results_.size());
+  for (const auto& result : results_) rows_.emplace_back(result);
+  resultTable_->reloadData();
+}
+
+double QZResultViewController::heightForRow(std::size_t row) const {
+  if (row >= results_.size()) return 0;
+  return QZResultCell::heightForResultCellWithName(results_[row].examname.value_or(""), screenWidth_);
+}
+
+void QZResultViewController::setScreenWidth(double width) {
+  if (width <= 0 || width == screenWidth_) return;
+  screenWidth_ = width;
+  notifyChanged();
+}
+
+}  // namespace quizdeck
