@@ -61,10 +61,11 @@ QZExamViewController::QZExamViewController(QZListServices services) : services_(
   setTitle("考试");
   failureCount_ = 0;
   // Pull-down refresh only; the list has no pages to load.
-  examTable_ = std::make_shared<OAKPullRefreshTableView>(1);
-  examTable_->autoLoading = false;
-  examTable_->tintColor = OAKThemeManager::colorForTextDetail();
-  examTable_->addTarget([this] { getExam(); });
+  examTable_ = std::make_shared<OAKPullRefreshTableView>(screenWidth_, kDefaultTableHeight, 1);
+  examTable_->setAutoLoading(false);
+  if (auto tint = OAKThemeManager::colorForTextDetail()) examTable_->setTintColor(*tint);
+  examTable_->addTarget(alive_, OAKPullRefreshTableView::RefreshAction{[this] { getExam(); }});
+  examTable_->didSelectRow = [this](std::size_t row) { tapRow(row); };
   auto& center = platform::notificationCenter();
   center.addObserver(this, kSubmitSuccess, [this](const platform::Notification&) { refreshTable(); });
   center.addObserver(this, kSignupSuccess, [this](const platform::Notification&) { refreshTable(); });
@@ -119,8 +120,14 @@ void QZExamViewController::getExam() {
 void QZExamViewController::reloadTable() {
   rows_.clear();
   rows_.reserve(exams_.size());
-  for (const auto& exam : exams_) rows_.emplace_back(exam);
-  examTable_->reloadData();
+  std::vector<OAKTableRow> tableRows;
+  tableRows.reserve(exams_.size());
+  for (std::size_t i = 0; i < exams_.size(); ++i) {
+    const QZExamCell& cell = rows_.emplace_back(exams_[i]);
+    tableRows.push_back({cell.nameText, cell.dateText, cell.stateText, cell.stateTextColor, heightForRow(i),
+                         exams_[i].examid.value_or("")});
+  }
+  examTable_->setRows(std::move(tableRows));
 }
 
 double QZExamViewController::heightForRow(std::size_t row) const {
@@ -128,9 +135,12 @@ double QZExamViewController::heightForRow(std::size_t row) const {
   return QZExamCell::heightForExamCellWithName(exams_[row].examname.value_or(""), screenWidth_);
 }
 
-void QZExamViewController::setScreenWidth(double width) {
-  if (width <= 0 || width == screenWidth_) return;
+void QZExamViewController::setTableSize(double width, double height) {
+  if (width <= 0 || height <= 0) return;
+  examTable_->setSize(width, height);
+  if (width == screenWidth_) return;
   screenWidth_ = width;
+  reloadTable();
   notifyChanged();
 }
 

@@ -40,6 +40,9 @@ class QZExamViewController final : public OAKTemplateViewController {
  public:
   static constexpr const char* kEmptyHint = "您没有待参加的考试";
   static constexpr const char* kNetworkHint = "网络异常";
+  // The table's height until the shell reports its own: a phone's screen
+  // less the navigation and tab bars.
+  static constexpr double kDefaultTableHeight = 667 - 64 - 49;
   // The resubmission sheet's message.
   static constexpr const char* kResubmitMessage = "确定重新提交？\n申诉热线：021-55550199";
 
@@ -81,9 +84,10 @@ class QZExamViewController final : public OAKTemplateViewController {
   std::int64_t failureCount() const { return failureCount_; }
   std::int64_t page() const { return page_; }
 
-  // The width the rows are laid out in (the shell reports its own).
+  // The size of the table in points; the rows are laid out in its width. The
+  // shell reports its own.
   double screenWidth() const { return screenWidth_; }
-  void setScreenWidth(double width);
+  void setTableSize(double width, double height);
 
  protected:
   void viewDidLoad() override;

@@ -14,11 +14,11 @@ constexpr const char* kSubmitSuccess = "QZNotificationSubmitSuccess";
 QZResultViewController::QZResultViewController(QZListServices services) : services_(std::move(services)) {
   setTitle("查成绩");
   // Pull-down refresh and load-more at the bottom.
-  resultTable_ = std::make_shared<OAKPullRefreshTableView>(3);
-  resultTable_->autoLoading = false;
-  resultTable_->tintColor = OAKThemeManager::colorForTextDetail();
-  resultTable_->addTarget([this] { getResults(); });
-  resultTable_->addLoadMoreTarget([this] { getResults(); });
+  resultTable_ = std::make_shared<OAKPullRefreshTableView>(screenWidth_, kDefaultTableHeight, 3);
+  resultTable_->setAutoLoading(false);
+  if (auto tint = OAKThemeManager::colorForTextDetail()) resultTable_->setTintColor(*tint);
+  resultTable_->addTarget(alive_, OAKPullRefreshTableView::RefreshAction{[this] { getResults(); }});
+  resultTable_->addTarget(alive_, OAKPullRefreshTableView::LoadMoreAction{[this] { getResults(); }});
   platform::notificationCenter().addObserver(this, kSubmitSuccess,
                                              [this](const platform::Notification&) { refreshTable(); });
 }
@@ -73,8 +73,14 @@ void QZResultViewController::getResults() {
 void QZResultViewController::reloadTable() {
   rows_.clear();
   rows_.reserve(results_.size());
-  for (const auto& result : results_) rows_.emplace_back(result);
-  resultTable_->reloadData();
+  std::vector<OAKTableRow> tableRows;
+  tableRows.reserve(results_.size());
+  for (std::size_t i = 0; i < results_.size(); ++i) {
+    const QZResultCell& cell = rows_.emplace_back(results_[i]);
+    tableRows.push_back({cell.nameText, cell.dateText, cell.scoreText, cell.scoreTextColor, heightForRow(i),
+                         results_[i].examid.value_or("")});
+  }
+  resultTable_->setRows(std::move(tableRows));
 }
 
 double QZResultViewController::heightForRow(std::size_t row) const {
@@ -82,9 +88,12 @@ double QZResultViewController::heightForRow(std::size_t row) const {
   return QZResultCell::heightForResultCellWithName(results_[row].examname.value_or(""), screenWidth_);
 }
 
-void QZResultViewController::setScreenWidth(double width) {
-  if (width <= 0 || width == screenWidth_) return;
+void QZResultViewController::setTableSize(double width, double height) {
+  if (width <= 0 || height <= 0) return;
+  resultTable_->setSize(width, height);
+  if (width == screenWidth_) return;
   screenWidth_ = width;
+  reloadTable();
   notifyChanged();
 }
 

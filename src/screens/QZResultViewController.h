@@ -32,6 +32,9 @@ class QZResultViewController final : public OAKTemplateViewController {
  public:
   static constexpr const char* kEmptyHint = "暂无成绩数据";
   static constexpr const char* kNetworkHint = "网络异常";
+  // The table's height until the shell reports its own: a phone's screen
+  // less the navigation and tab bars.
+  static constexpr double kDefaultTableHeight = 667 - 64 - 49;
   static constexpr std::size_t kPageSize = 10;
 
   explicit QZResultViewController(QZListServices services = QZListServices::live());
@@ -48,8 +51,10 @@ class QZResultViewController final : public OAKTemplateViewController {
   OAKPullRefreshTableView& resultTable() { return *resultTable_; }
   const OAKPullRefreshTableView& resultTable() const { return *resultTable_; }
 
+  // The size of the table in points; the rows are laid out in its width. The
+  // shell reports its own.
   double screenWidth() const { return screenWidth_; }
-  void setScreenWidth(double width);
+  void setTableSize(double width, double height);
 
  protected:
   void viewDidLoad() override;

@@ -1,69 +1,132 @@
 #pragma once
-// INTERIM: the owner-side protocol of the pull-to-refresh table, until the
-// kit's full table lands. Page counter, refresh/load-more, hint, end.
+// INTERIM stand-in (replaced by the kit's own when it lands): the owner's side
+// of the pull-to-refresh table, with the same operations.
 
 #include <cstdint>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "uikit/ChangeSignal.h"
 #include "uikit/Color.h"
+#include "uikit/OAKTableRow.h"
 
 namespace quizdeck {
 
+struct OAKLoadMoreControl {
+  bool isReachedEnd = false;
+  std::int32_t state = 0;
+};
+
 class OAKPullRefreshTableView final {
  public:
-  explicit OAKPullRefreshTableView(std::int32_t prType) : prType_(prType) {}
+  struct RefreshAction {
+    std::function<void()> fn;
+  };
+  struct LoadMoreAction {
+    std::function<void()> fn;
+  };
 
-  void addTarget(std::function<void()> action) { refreshAction_ = std::move(action); }
-  void addLoadMoreTarget(std::function<void()> action) { loadAction_ = std::move(action); }
+  OAKPullRefreshTableView(double width, double height, std::int32_t prType = 0)
+      : prType_(prType), width_(width), height_(height) {
+    if (prType == 2 || prType == 3) loadMore_ = std::make_unique<OAKLoadMoreControl>();
+    hasRefresh_ = prType == 1 || prType == 3;
+  }
+  OAKLoadMoreControl* loadMoreControl() const { return loadMore_.get(); }
 
+  void addTarget(std::weak_ptr<void> target, RefreshAction action) {
+    refreshTarget_ = std::move(target);
+    refreshAction_ = std::move(action.fn);
+  }
+  void addTarget(std::weak_ptr<void> target, LoadMoreAction action) {
+    loadTarget_ = std::move(target);
+    loadAction_ = std::move(action.fn);
+  }
   void refresh() {
     hintHidden_ = true;
-    reachedEnd_ = false;
-    refreshing_ = true;
-    if (refreshAction_) {
+    if (loadMore_) loadMore_->isReachedEnd = false, loadMore_->state = 0;
+    refreshing_ = hasRefresh_;
+    if (refreshAction_ && !refreshTarget_.expired()) {
       page_ = 0;
       refreshAction_();
       page_ = 1;
     }
+    changed.emit();
   }
   void loadMore() {
-    if (reachedEnd_ || loading_ || prType_ == 1) return;
     hintHidden_ = true;
-    loading_ = true;
-    if (loadAction_) {
+    if (loadAction_ && !loadTarget_.expired()) {
       loadAction_();
       ++page_;
     }
   }
   void finishLoading() {
-    loading_ = false;
+    if (loadMore_ && loadMore_->state == 1) loadMore_->state = 0;
     refreshing_ = false;
+    changed.emit();
   }
-  void reachedEnd() { reachedEnd_ = true; }
+  void reachedEnd() {
+    if (loadMore_) loadMore_->isReachedEnd = true, loadMore_->state = 2;
+  }
   void showHint(const std::string& text) {
-    hint_ = text;
+    hintText_ = text;
     hintHidden_ = false;
+    changed.emit();
   }
-  void reloadData() { ++reloads_; }
-
   bool isRefreshing() const { return refreshing_; }
-  bool isLoadingMore() const { return loading_; }
-  bool isReachedEnd() const { return reachedEnd_; }
   std::int64_t page() const { return page_; }
-  std::optional<std::string> hint() const { return hintHidden_ ? std::nullopt : std::optional(hint_); }
-  std::int32_t prType() const { return prType_; }
-  bool autoLoading = true;
-  std::optional<Color> tintColor;
-  int reloads_ = 0;
+  void setTintColor(const Color& color) { tintColor_ = color; }
+  const Color& tintColor() const { return tintColor_; }
+  void setAutoLoading(bool value) { autoLoading_ = value; }
+  bool hintHidden() const { return hintHidden_; }
+  const std::string& hintText() const { return hintText_; }
+
+  const std::vector<OAKTableRow>& rows() const { return rows_; }
+  void setRows(std::vector<OAKTableRow> rows) {
+    rows_ = std::move(rows);
+    changed.emit();
+  }
+  std::function<void(std::size_t row)> didSelectRow;
+  void selectRow(std::size_t row) {
+    if (row < rows_.size() && didSelectRow) didSelectRow(row);
+  }
+  void setSize(double width, double height) {
+    width_ = width;
+    height_ = height;
+  }
+  double width() const { return width_; }
+  double height() const { return height_; }
+  double contentHeight() const {
+    double total = 0;
+    for (const auto& row : rows_) total += row.height;
+    return total;
+  }
+  void setContentOffsetY(double offsetY) {
+    offsetY_ = offsetY;
+    if (loadMore_ && loadMore_->state == 0) {
+      const double content = std::max(contentHeight(), height_);
+      if (offsetY + height_ - content > 0) {
+        loadMore_->state = 1;
+        loadMore();
+      }
+    }
+  }
+
+  ChangeSignal changed;
 
  private:
   std::int32_t prType_;
+  bool hasRefresh_ = false;
+  std::unique_ptr<OAKLoadMoreControl> loadMore_;
+  std::weak_ptr<void> refreshTarget_, loadTarget_;
   std::function<void()> refreshAction_, loadAction_;
-  bool refreshing_ = false, loading_ = false, reachedEnd_ = false, hintHidden_ = true;
+  bool refreshing_ = false, hintHidden_ = true, autoLoading_ = false;
   std::int64_t page_ = 0;
-  std::string hint_;
+  std::string hintText_;
+  Color tintColor_;
+  std::vector<OAKTableRow> rows_;
+  double width_, height_, offsetY_ = 0;
 };
 
 }  // namespace quizdeck

@@ -11,6 +11,7 @@
 namespace quizdeck {
 namespace {
 
+using testing::hintOf;
 using testing::networkError;
 
 QZExam exam(const std::string& id, std::uint64_t status = 0, std::string name = "安全生产知识测验") {
@@ -78,7 +79,7 @@ TEST_F(ExamListLoadTest, ARefreshMakesUpToThreeAttemptsAndKeepsTheRowsShown) {
   list->refreshTable();
   loop().runUntilIdle();
   EXPECT_EQ(scripted.examPages.size(), 4u);  // first load + three attempts
-  EXPECT_EQ(list->examTable().hint(), std::optional<std::string>("网络异常"));
+  EXPECT_EQ(hintOf(list->examTable()), std::optional<std::string>("网络异常"));
   EXPECT_EQ(shownIds(), std::vector<std::string>{"E1"});
   EXPECT_FALSE(list->examTable().isRefreshing());
   EXPECT_EQ(list->failureCount(), 3);
@@ -88,7 +89,7 @@ TEST_F(ExamListLoadTest, ARefreshMakesUpToThreeAttemptsAndKeepsTheRowsShown) {
   list->refreshTable();
   loop().runUntilIdle();
   EXPECT_EQ(scripted.examPages.size(), 5u);
-  EXPECT_EQ(list->examTable().hint(), std::optional<std::string>("网络异常"));
+  EXPECT_EQ(hintOf(list->examTable()), std::optional<std::string>("网络异常"));
 
   // A later success replaces the rows and clears the count.
   scripted.examList = {exam("E2"), exam("E3")};
@@ -97,7 +98,7 @@ TEST_F(ExamListLoadTest, ARefreshMakesUpToThreeAttemptsAndKeepsTheRowsShown) {
   EXPECT_EQ(scripted.examPages.size(), 6u);
   EXPECT_EQ(shownIds(), (std::vector<std::string>{"E2", "E3"}));
   EXPECT_EQ(list->failureCount(), 0);
-  EXPECT_EQ(list->examTable().hint(), std::nullopt);
+  EXPECT_EQ(hintOf(list->examTable()), std::nullopt);
 }
 
 TEST_F(ExamListLoadTest, TwoFailuresThenSuccessNeverShowsTheHint) {
@@ -106,13 +107,13 @@ TEST_F(ExamListLoadTest, TwoFailuresThenSuccessNeverShowsTheHint) {
   show();
   EXPECT_EQ(scripted.examPages.size(), 3u);
   EXPECT_EQ(shownIds(), std::vector<std::string>{"E1"});
-  EXPECT_EQ(list->examTable().hint(), std::nullopt);
+  EXPECT_EQ(hintOf(list->examTable()), std::nullopt);
 }
 
 TEST_F(ExamListLoadTest, AnEmptyListSaysSo) {
   show();
   EXPECT_TRUE(list->rows().empty());
-  EXPECT_EQ(list->examTable().hint(), std::optional<std::string>("您没有待参加的考试"));
+  EXPECT_EQ(hintOf(list->examTable()), std::optional<std::string>("您没有待参加的考试"));
 }
 
 TEST_F(ExamListLoadTest, SubmissionAndSignUpNotificationsReloadUntilTheListIsGone) {
@@ -197,6 +198,11 @@ TEST_F(ExamListLoadTest, RowsShowTimeNameStateAndColours) {
   EXPECT_EQ(row.stateTextColor, Color::rgb(245, 124, 0));
   EXPECT_EQ(row.markerColor, Color::rgb(245, 124, 0));
   EXPECT_EQ(row.accessibleText(), "安全生产知识测验，12/13 09:00 - 12/13 11:30，考试中");
+  // The table reads each row as one item, and selecting it is the tap.
+  ASSERT_EQ(list->examTable().rows().size(), 2u);
+  EXPECT_EQ(list->examTable().rows()[0].accessibleText(), row.accessibleText());
+  list->examTable().selectRow(1);
+  EXPECT_EQ(presenter().lastError(), "考试还未开始，请耐心等待");
   EXPECT_EQ(list->rows()[1].stateText, "即将开始");
   EXPECT_EQ(list->rows()[1].dateText, " - ");
 }

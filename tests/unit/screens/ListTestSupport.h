@@ -12,6 +12,7 @@
 #include "core/QZUserManager.h"
 #include "screens/QZListServices.h"
 #include "testing/HeadlessTest.h"
+#include "uikit/OAKPullRefreshTableView.h"
 #include "uikit/OAKThemeManager.h"
 
 namespace quizdeck::testing {
@@ -97,6 +98,12 @@ class ListScreenTest : public HeadlessTest {
   }
   ScriptedListServices scripted;
 };
+
+// The hint shown over a table, none while it is hidden.
+inline std::optional<std::string> hintOf(const OAKPullRefreshTableView& table) {
+  if (table.hintHidden()) return std::nullopt;
+  return table.hintText();
+}
 
 inline KELRequestError networkError() { return {requestcode::kNetwork, kNetworkErrorMessage}; }
 

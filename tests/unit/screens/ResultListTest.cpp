@@ -9,6 +9,7 @@
 namespace quizdeck {
 namespace {
 
+using testing::hintOf;
 using testing::networkError;
 
 std::vector<QZResult> page(int first, int count) {
@@ -39,8 +40,10 @@ class ResultListTest : public testing::ListScreenTest {
     window.makeKeyAndVisible();
     loop().runUntilIdle();
   }
+  // The user scrolls one point past the last row.
   void scrollToBottom() {
-    screen->resultTable().loadMore();
+    auto& table = screen->resultTable();
+    table.setContentOffsetY(std::max(table.contentHeight(), table.height()) - table.height() + 1);
     loop().runUntilIdle();
   }
   std::shared_ptr<QZResultViewController> screen;
@@ -51,13 +54,13 @@ TEST_F(ResultListTest, PagesTenTenThreeThenStops) {
   scripted.resultReplies = {page(0, 10), page(10, 10), page(20, 3)};
   show();
   EXPECT_EQ(screen->rows().size(), 10u);
-  EXPECT_FALSE(screen->resultTable().isReachedEnd());
+  EXPECT_FALSE(screen->resultTable().loadMoreControl()->isReachedEnd);
   scrollToBottom();
   scrollToBottom();
   EXPECT_EQ(screen->rows().size(), 23u);
-  EXPECT_TRUE(screen->resultTable().isReachedEnd());
+  EXPECT_TRUE(screen->resultTable().loadMoreControl()->isReachedEnd);
   EXPECT_EQ(screen->results().back().examid, "E22");
-  EXPECT_EQ(screen->resultTable().hint(), std::nullopt);
+  EXPECT_EQ(hintOf(screen->resultTable()), std::nullopt);
   // The service is asked for pages 0, 1, 2 (sent as 1, 2, 3); the end stops
   // further loads.
   scrollToBottom();
@@ -69,15 +72,15 @@ TEST_F(ResultListTest, AFullPageFollowedByAnEmptyOneEndsWithoutClearing) {
   show();
   scrollToBottom();
   EXPECT_EQ(screen->rows().size(), 10u);
-  EXPECT_TRUE(screen->resultTable().isReachedEnd());
-  EXPECT_EQ(screen->resultTable().hint(), std::nullopt);
+  EXPECT_TRUE(screen->resultTable().loadMoreControl()->isReachedEnd);
+  EXPECT_EQ(hintOf(screen->resultTable()), std::nullopt);
 }
 
 TEST_F(ResultListTest, NoResultsSaysSo) {
   show();
   EXPECT_TRUE(screen->rows().empty());
-  EXPECT_EQ(screen->resultTable().hint(), std::optional<std::string>("暂无成绩数据"));
-  EXPECT_TRUE(screen->resultTable().isReachedEnd());
+  EXPECT_EQ(hintOf(screen->resultTable()), std::optional<std::string>("暂无成绩数据"));
+  EXPECT_TRUE(screen->resultTable().loadMoreControl()->isReachedEnd);
 }
 
 TEST_F(ResultListTest, AFailedPageKeepsTheRowsAndIsNotRetried) {
@@ -86,14 +89,14 @@ TEST_F(ResultListTest, AFailedPageKeepsTheRowsAndIsNotRetried) {
   scrollToBottom();
   EXPECT_EQ(scripted.resultPages.size(), 2u);
   EXPECT_EQ(screen->rows().size(), 10u);
-  EXPECT_EQ(screen->resultTable().hint(), std::optional<std::string>("网络异常"));
+  EXPECT_EQ(hintOf(screen->resultTable()), std::optional<std::string>("网络异常"));
   // Pulling down starts again from the first page and replaces the rows.
   scripted.resultReplies = {page(100, 4)};
   screen->refreshTable();
   loop().runUntilIdle();
   EXPECT_EQ(scripted.resultPages.back(), 0);
   EXPECT_EQ(screen->rows().size(), 4u);
-  EXPECT_EQ(screen->resultTable().hint(), std::nullopt);
+  EXPECT_EQ(hintOf(screen->resultTable()), std::nullopt);
 }
 
 TEST_F(ResultListTest, ASubmissionReloadsFromTheFirstPage) {
@@ -110,7 +113,8 @@ TEST_F(ResultListTest, ALatePageDoesNotMixIntoAFreshList) {
   scripted.resultReplies = {page(0, 10), page(10, 10), page(70, 10)};
   show();
   // Load-more is on its way when a submission reloads the list.
-  screen->resultTable().loadMore();
+  auto& table = screen->resultTable();
+  table.setContentOffsetY(table.contentHeight() - table.height() + 1);
   platform().notifications->post("QZNotificationSubmitSuccess");
   loop().runUntilIdle();
   ASSERT_EQ(screen->rows().size(), 10u);
