@@ -113,6 +113,12 @@ class OAKPullRefreshTableView final {
     }
   }
 
+  void beginDragging() { dragging_ = true; }
+  void endDragging() {
+    dragging_ = false;
+    if (hasRefresh_ && !refreshing_ && offsetY_ <= -76.875) refresh();
+  }
+
   ChangeSignal changed;
 
  private:
@@ -121,7 +127,7 @@ class OAKPullRefreshTableView final {
   std::unique_ptr<OAKLoadMoreControl> loadMore_;
   std::weak_ptr<void> refreshTarget_, loadTarget_;
   std::function<void()> refreshAction_, loadAction_;
-  bool refreshing_ = false, hintHidden_ = true, autoLoading_ = false;
+  bool refreshing_ = false, hintHidden_ = true, autoLoading_ = false, dragging_ = false;
   std::int64_t page_ = 0;
   std::string hintText_;
   Color tintColor_;
