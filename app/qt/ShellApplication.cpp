@@ -19,6 +19,8 @@
 #include "core/AppDelegate.h"
 #include "analytics/Analytics.h"
 #include "core/AppServices.h"
+#include "screens/QZExamViewController.h"
+#include "screens/QZResultViewController.h"
 #include "gateway/CookieManager.h"
 #include "platform/CookieJar.h"
 #include "platform/Platform.h"
@@ -159,6 +161,8 @@ bool ShellApplication::start() {
 
   AppServices services = AppServices::placeholders();
   services.makeLoginScreen = AppServices::webLoginScreen();
+  services.makeExamListScreen = [] { return std::make_shared<QZExamViewController>(); };
+  services.makeResultScreen = [] { return std::make_shared<QZResultViewController>(); };
   services.deleteCookies = [] { CookieManager::deleteCookie(); };
   services.updateSession = [] { QZHTTPEngine::sharedInstence().updateSession(); };
   services.autoUpdate = [] { QZHTTPEngine::sharedInstence().autoUpdate(); };
