@@ -242,6 +242,10 @@ TEST_P(ExamListStatusTest, TapHasTheEffectsOfItsStateRule) {
 
     EXPECT_EQ(topKind(), c.opened);
     EXPECT_EQ(lastOverlay(), c.overlay);
+    // No spinner is left turning once the outcome is known.
+    if (!presenter().overlays.empty()) {
+      EXPECT_NE(presenter().overlays.back().kind, RecordingPresenter::Overlay::progress);
+    }
     EXPECT_EQ(local(tapTime, c.minutesSinceStart.has_value()), c.local);
     EXPECT_EQ(fs::exists(*QZFileManager::sharedInstence().examsPath() / "E1"), c.packageAfter);
     EXPECT_EQ(posted, c.posted);
