@@ -87,8 +87,14 @@ std::vector<OAKNavigationController::Screen> OAKNavigationController::popToRootV
   std::vector<Screen> popped;
   if (stack_.size() < 2) return popped;
   OAKViewController* previousTop = topViewController();
-  popped.assign(std::make_move_iterator(stack_.begin() + 1), std::make_move_iterator(stack_.end()));
-  stack_.resize(1);
+  // Taken from the top down, so the stack never holds a moved-from (null)
+  // entry, then put back in stack order.
+  popped.reserve(stack_.size() - 1);
+  while (stack_.size() > 1) {
+    popped.push_back(std::move(stack_.back()));
+    stack_.pop_back();
+  }
+  std::reverse(popped.begin(), popped.end());
   lastAnimated_ = animated;
   for (auto& screen : popped) {
     setAppearing(*screen, false);

@@ -111,7 +111,8 @@ TEST_F(ContainersTest, NavigationStackPushPopAndReplace) {
   auto c = screen("c");
   nav->pushViewController(c);
   const auto popped = nav->popToRootViewController();
-  EXPECT_EQ(popped.size(), 2u);
+  // Lowest first.
+  EXPECT_EQ(popped, (std::vector<OAKNavigationController::Screen>{a.lock(), c}));
   EXPECT_EQ(nav->viewControllers(), std::vector<OAKNavigationController::Screen>{root});
 
   auto d = screen("d");

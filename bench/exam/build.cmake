@@ -1,0 +1,3 @@
+if(TARGET bench_exam)
+  target_link_libraries(bench_exam PRIVATE SQLite::SQLite3)
+endif()
