@@ -6,6 +6,9 @@
 #include <utility>
 
 #include "core/Utility.h"
+#include "exam/QZExamAnswerViewController.h"
+#include "exam/QZExamNotifications.h"
+#include "exam/QZExamQuestionViewController.h"
 #include "platform/Platform.h"
 #include "store/QZDatabase.h"
 #include "store/QZFileManager.h"
@@ -17,7 +20,7 @@
 namespace quizdeck {
 namespace {
 
-constexpr const char* kSubmitSuccess = "QZNotificationSubmitSuccess";
+constexpr const char* kSubmitSuccess = QZExamNotifications::kSubmitSuccess;
 constexpr const char* kSignupSuccess = "QZNotificationSignupSuccess";
 
 constexpr const char* kNotStarted = "考试还未开始，请耐心等待";
@@ -213,7 +216,7 @@ void QZExamViewController::handleStatusGoingWithExam(const QZExam& exam) {
   resumeExam(exam);
 }
 
-// INTERIM until the exam screens land: stand-ins titled by what they are.
+// INTERIM until the exam detail screen lands: a stand-in titled by what it is.
 void QZExamViewController::openExamDetail(const QZExam& exam) {
   auto* navigation = navigationController();
   if (!navigation) return;
@@ -226,18 +229,22 @@ void QZExamViewController::openExamDetail(const QZExam& exam) {
 void QZExamViewController::resumeExam(const QZExam& exam) {
   auto* navigation = navigationController();
   if (!navigation) return;
-  auto pager = std::make_shared<OAKTemplateViewController>();
-  pager->setTitle("pager:" + exam.examid.value_or(""));
+  // The pager goes under the card without animation, so that closing the
+  // card returns to the questions.
+  auto pager = std::make_shared<QZExamQuestionViewController>();
   pager->setHidesBottomBarWhenPushed(true);
+  pager->setExam(exam);
   auto stack = navigation->viewControllers();
   stack.push_back(pager);
   navigation->setViewControllers(std::move(stack), false);
-  auto questions = QZDatabase::sharedInstence().getQuestionsForExam(*exam.examid);
+  auto questions = QZDatabase::sharedInstence().getQuestionsForExam(exam.examid.value_or(""));
   if (questions.empty())
     questions = QZFileManager::sharedInstence().questionsForExamWithExamId(exam.examid, exam.paperid).value_or(
         std::vector<QZQuestion>{});
-  auto card = std::make_shared<OAKTemplateViewController>();
-  card->setTitle("card:" + exam.examid.value_or("") + ":" + std::to_string(questions.size()));
+  auto card = std::make_shared<QZExamAnswerViewController>();
+  card->setExam(exam, questions);
+  card->setDelegate(pager);
+  card->setIndex(0);
   card->setHidesBottomBarWhenPushed(true);
   navigation->pushViewController(card, true);
 }

@@ -1,5 +1,6 @@
 #include "screens/QZResultViewController.h"
 
+#include "exam/QZExamNotifications.h"
 #include "platform/Platform.h"
 #include "support/Log.h"
 #include "uikit/OAKThemeManager.h"
@@ -7,7 +8,7 @@
 namespace quizdeck {
 namespace {
 
-constexpr const char* kSubmitSuccess = "QZNotificationSubmitSuccess";
+constexpr const char* kSubmitSuccess = QZExamNotifications::kSubmitSuccess;
 
 }  // namespace
 

@@ -7,6 +7,9 @@
 #include <fstream>
 
 #include "ListTestSupport.h"
+#include "exam/QZExamAnswerViewController.h"
+#include "exam/QZExamQuestionViewController.h"
+#include "platform/headless/ScriptedWebView.h"
 #include "screens/QZExamViewController.h"
 #include "store/QZDatabase.h"
 #include "store/QZFileManager.h"
@@ -106,6 +109,8 @@ const StatusCase kCases[] = {
 class ExamListStatusTest : public testing::ListScreenTest, public ::testing::WithParamInterface<StatusCase> {
  protected:
   void SetUp() override {
+    // The pager of a resumed exam shows its pages in web views.
+    platform().webViewFactory = std::make_shared<platform::headless::ScriptedWebViewFactory>();
     ListScreenTest::SetUp();
     list = std::make_shared<QZExamViewController>(scripted.services());
     examNavigation = std::make_shared<OAKNavigationController>(list);
@@ -166,13 +171,19 @@ class ExamListStatusTest : public testing::ListScreenTest, public ::testing::Wit
     const std::string title = top->title();
     if (title == "wandered") return title;
     if (title.starts_with("detail:")) return "detail";
-    if (title.starts_with("card:")) {
-      // The pager lies under the card, the list under the pager.
+    if (auto* card = dynamic_cast<QZExamAnswerViewController*>(top)) {
+      // The pager of the same exam lies under the card, the list under the
+      // pager; the card starts at the first question.
       const auto& stack = examNavigation->viewControllers();
       EXPECT_EQ(stack.size(), 3u);
-      if (stack.size() == 3) {
-        EXPECT_TRUE(stack[1]->title().starts_with("pager:"));
+      auto* pager = stack.size() == 3 ? dynamic_cast<QZExamQuestionViewController*>(stack[1].get()) : nullptr;
+      EXPECT_TRUE(pager);
+      if (pager) {
+        EXPECT_EQ(pager->exam().examid, "E1");
       }
+      EXPECT_EQ(card->exam().examid, "E1");
+      EXPECT_EQ(card->questions().size(), 1u);
+      EXPECT_TRUE(card->hidesBottomBarWhenPushed());
       return "card";
     }
     return "other:" + title;
