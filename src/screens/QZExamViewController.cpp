@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/QZNotifications.h"
 #include "core/Utility.h"
 #include "exam/QZExamAnswerViewController.h"
 #include "exam/QZExamNotifications.h"
@@ -21,7 +22,7 @@ namespace quizdeck {
 namespace {
 
 constexpr const char* kSubmitSuccess = QZExamNotifications::kSubmitSuccess;
-constexpr const char* kSignupSuccess = "QZNotificationSignupSuccess";
+constexpr const char* kSignupSuccess = kQZNotificationSignupSuccess;
 
 constexpr const char* kNotStarted = "考试还未开始，请耐心等待";
 constexpr const char* kCompleted = "考试已完成";
