@@ -161,6 +161,8 @@ PullListWidget::PullListWidget(OAKPullRefreshTableView& table, QWidget* parent) 
   list_->installEventFilter(this);
   connection_ = table_.changed.connect([this] { tableChanged(); });
   tableChanged();
+  // The table learns its rest position from the first offset it is told.
+  reportOffset();
 }
 
 PullListWidget::~PullListWidget() { table_.changed.disconnect(connection_); }

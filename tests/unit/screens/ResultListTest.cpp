@@ -43,6 +43,7 @@ class ResultListTest : public testing::ListScreenTest {
   // The user scrolls one point past the last row.
   void scrollToBottom() {
     auto& table = screen->resultTable();
+    table.setContentOffsetY(0);  // at rest at the top first
     table.setContentOffsetY(std::max(table.contentHeight(), table.height()) - table.height() + 1);
     loop().runUntilIdle();
   }
@@ -114,6 +115,7 @@ TEST_F(ResultListTest, ALatePageDoesNotMixIntoAFreshList) {
   show();
   // Load-more is on its way when a submission reloads the list.
   auto& table = screen->resultTable();
+  table.setContentOffsetY(0);
   table.setContentOffsetY(table.contentHeight() - table.height() + 1);
   platform().notifications->post("QZNotificationSubmitSuccess");
   loop().runUntilIdle();
