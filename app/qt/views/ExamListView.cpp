@@ -5,14 +5,12 @@
 
 #include "screens/QZExamViewController.h"
 #include "views/PullListWidget.h"
-#include "views/ViewRegistry.h"
 
 namespace quizdeck::qt {
 
-QUIZDECK_REGISTER_VIEW(QZExamViewController, ExamListView);
-
-ExamListView::ExamListView(std::shared_ptr<QZExamViewController> model, ViewContext& context)
-    : ScreenView(model, context), model_(std::move(model)) {
+ExamListView::ExamListView(std::shared_ptr<QZExamViewController> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)) {
+  setAutoFillBackground(true);
   setObjectName("examList");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -26,10 +24,16 @@ ExamListView::ExamListView(std::shared_ptr<QZExamViewController> model, ViewCont
   list_->onResize = [weak](double width, double height) {
     if (auto screen = weak.lock()) screen->setTableSize(width, height);
   };
-  refresh();
+  connection_ = model_->changed.connect([this] { modelChanged(); });
+  modelChanged();
 }
 
+ExamListView::~ExamListView() { model_->changed.disconnect(connection_); }
+
 void ExamListView::modelChanged() {
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, PullListWidget::qcolor(model_->backgroundColor(), Qt::white));
+  setPalette(pal);
   std::vector<PullListWidget::Row> rows;
   rows.reserve(model_->rows().size());
   for (std::size_t i = 0; i < model_->rows().size(); ++i) {

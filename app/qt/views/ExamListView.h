@@ -7,7 +7,9 @@
 
 #include <memory>
 
-#include "views/ScreenView.h"
+#include <QWidget>
+
+#include "uikit/ChangeSignal.h"
 
 namespace quizdeck {
 class QZExamViewController;
@@ -17,19 +19,20 @@ namespace quizdeck::qt {
 
 class PullListWidget;
 
-class ExamListView final : public ScreenView {
+class ExamListView final : public QWidget {
   Q_OBJECT
  public:
-  ExamListView(std::shared_ptr<QZExamViewController> model, ViewContext& context);
+  explicit ExamListView(std::shared_ptr<QZExamViewController> model, QWidget* parent = nullptr);
+  ~ExamListView() override;
 
   PullListWidget* list() const { return list_; }
 
- protected:
-  void modelChanged() override;
-
  private:
+  void modelChanged();
+
   std::shared_ptr<QZExamViewController> model_;
   PullListWidget* list_;
+  ChangeSignal::Connection connection_ = 0;
 };
 
 }  // namespace quizdeck::qt

@@ -14,7 +14,6 @@
 #include <cmath>
 
 #include "uikit/OAKPullRefreshTableView.h"
-#include "views/ViewStyle.h"
 
 namespace quizdeck::qt {
 
@@ -35,8 +34,8 @@ class PullListModel final : public QAbstractListModel {
     const auto& row = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
       case Qt::DisplayRole:
-      case Qt::AccessibleTextRole: return ViewStyle::text(row.accessibleText);
-      case Qt::ToolTipRole: return ViewStyle::text(row.name);
+      case Qt::AccessibleTextRole: return QString::fromStdString(row.accessibleText);
+      case Qt::ToolTipRole: return QString::fromStdString(row.name);
       case Qt::SizeHintRole: return QSize(100, static_cast<int>(std::ceil(row.height)));
       case RowRole: return index.row();
       default: return {};
@@ -77,27 +76,27 @@ class RowDelegate final : public QStyledItemDelegate {
     painter->setFont(nameFont);
     painter->setPen(QColor(0x33, 0x33, 0x33));
     const QRect nameBox(r.left() + 10, r.top() + 10, r.width() - 20, r.height() - 50);
-    painter->drawText(nameBox, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, ViewStyle::text(row.name));
+    painter->drawText(nameBox, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(row.name));
 
     QFont small = option.font;
     small.setPixelSize(13);
     painter->setFont(small);
     const QRect lineBox(r.left() + 10, r.bottom() - 34, r.width() - 20, 24);
     painter->setPen(QColor(0x8e, 0x8e, 0x93));
-    painter->drawText(lineBox, Qt::AlignLeft | Qt::AlignVCenter, ViewStyle::text(row.date));
+    painter->drawText(lineBox, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(row.date));
 
     QFont stateFont = option.font;
     stateFont.setPixelSize(14);
     painter->setFont(stateFont);
-    const QString state = ViewStyle::text(row.state);
+    const QString state = QString::fromStdString(row.state);
     const int stateWidth = QFontMetrics(stateFont).horizontalAdvance(state);
-    painter->setPen(ViewStyle::color(row.stateColor, Qt::gray));
+    painter->setPen(PullListWidget::qcolor(row.stateColor));
     painter->drawText(lineBox, Qt::AlignRight | Qt::AlignVCenter, state);
     // The marker: a small round dot before the state text.
     const int dot = 8;
     const QRectF marker(lineBox.right() - stateWidth - 6 - dot, lineBox.center().y() - dot / 2.0 + 1, dot, dot);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(ViewStyle::color(row.markerColor, Qt::gray));
+    painter->setBrush(PullListWidget::qcolor(row.markerColor));
     painter->drawEllipse(marker);
 
     painter->setPen(QColor(0xdd, 0xdd, 0xdd));
@@ -121,6 +120,15 @@ class RowDelegate final : public QStyledItemDelegate {
 };
 
 }  // namespace
+
+QColor PullListWidget::qcolor(const Color& color) {
+  return QColor::fromRgbF(static_cast<float>(color.r), static_cast<float>(color.g), static_cast<float>(color.b),
+                          static_cast<float>(color.a));
+}
+
+QColor PullListWidget::qcolor(const std::optional<Color>& color, const QColor& fallback) {
+  return color ? qcolor(*color) : fallback;
+}
 
 PullListWidget::PullListWidget(OAKPullRefreshTableView& table, QWidget* parent) : QWidget(parent), table_(table) {
   auto* layout = new QVBoxLayout(this);
@@ -178,9 +186,9 @@ void PullListWidget::setRows(std::vector<Row> rows) {
 const std::vector<PullListWidget::Row>& PullListWidget::rows() const { return model_->rows(); }
 
 void PullListWidget::tableChanged() {
-  const QColor tint = ViewStyle::color(table_.tintColor(), QColor(110, 110, 110));
+  const QColor tint = qcolor(table_.tintColor());
   hint_->setStyleSheet(QString("color: %1; font-size: 17px;").arg(tint.name()));
-  const QString hint = ViewStyle::text(table_.hintText());
+  const QString hint = QString::fromStdString(table_.hintText());
   hint_->setText(hint);
   hint_->setAccessibleName(hint);
   hint_->setVisible(!table_.hintHidden());

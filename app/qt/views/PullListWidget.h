@@ -13,10 +13,12 @@
 // Keyboard: arrows move between rows, Enter or Space taps the current row,
 // F5 (or Ctrl+R) refreshes. Main thread only.
 
+#include <QColor>
 #include <QListView>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,10 @@ class PullListWidget final : public QWidget {
     double height = 70;
     std::string accessibleText;
   };
+
+  // A core colour as Qt's.
+  static QColor qcolor(const Color& color);
+  static QColor qcolor(const std::optional<Color>& color, const QColor& fallback);
 
   // `table` outlives the widget (the screen model owns both).
   explicit PullListWidget(OAKPullRefreshTableView& table, QWidget* parent = nullptr);

@@ -5,14 +5,12 @@
 
 #include "screens/QZResultViewController.h"
 #include "views/PullListWidget.h"
-#include "views/ViewRegistry.h"
 
 namespace quizdeck::qt {
 
-QUIZDECK_REGISTER_VIEW(QZResultViewController, ResultListView);
-
-ResultListView::ResultListView(std::shared_ptr<QZResultViewController> model, ViewContext& context)
-    : ScreenView(model, context), model_(std::move(model)) {
+ResultListView::ResultListView(std::shared_ptr<QZResultViewController> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)) {
+  setAutoFillBackground(true);
   setObjectName("resultList");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -23,10 +21,16 @@ ResultListView::ResultListView(std::shared_ptr<QZResultViewController> model, Vi
   list_->onResize = [weak](double width, double height) {
     if (auto screen = weak.lock()) screen->setTableSize(width, height);
   };
-  refresh();
+  connection_ = model_->changed.connect([this] { modelChanged(); });
+  modelChanged();
 }
 
+ResultListView::~ResultListView() { model_->changed.disconnect(connection_); }
+
 void ResultListView::modelChanged() {
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, PullListWidget::qcolor(model_->backgroundColor(), Qt::white));
+  setPalette(pal);
   std::vector<PullListWidget::Row> rows;
   rows.reserve(model_->rows().size());
   for (std::size_t i = 0; i < model_->rows().size(); ++i) {

@@ -7,7 +7,9 @@
 
 #include <memory>
 
-#include "views/ScreenView.h"
+#include <QWidget>
+
+#include "uikit/ChangeSignal.h"
 
 namespace quizdeck {
 class QZResultViewController;
@@ -17,19 +19,20 @@ namespace quizdeck::qt {
 
 class PullListWidget;
 
-class ResultListView final : public ScreenView {
+class ResultListView final : public QWidget {
   Q_OBJECT
  public:
-  ResultListView(std::shared_ptr<QZResultViewController> model, ViewContext& context);
+  explicit ResultListView(std::shared_ptr<QZResultViewController> model, QWidget* parent = nullptr);
+  ~ResultListView() override;
 
   PullListWidget* list() const { return list_; }
 
- protected:
-  void modelChanged() override;
-
  private:
+  void modelChanged();
+
   std::shared_ptr<QZResultViewController> model_;
   PullListWidget* list_;
+  ChangeSignal::Connection connection_ = 0;
 };
 
 }  // namespace quizdeck::qt
