@@ -11,11 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include "CookieBridge.h"
+#include "QtLifecycleMonitor.h"
 #include "QtMainLoop.h"
 #include "QtPorts.h"
 #include "QtPresenter.h"
 #include "QtWebView.h"
 #include "ShellWindow.h"
+#include "views/ExamViews.h"
 #include "core/AppDelegate.h"
 #include "analytics/Analytics.h"
 #include "core/AppServices.h"
@@ -35,11 +37,17 @@
 #endif
 
 namespace quizdeck::qt {
-namespace {
 
-constexpr const char* kForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+// The application's own reaction to the lifecycle: the return to the
+// foreground renews the session and checks the version.
+class ShellApplication::LifecycleHooks final : public platform::ApplicationLifecycleDelegate {
+ public:
+  explicit LifecycleHooks(AppDelegate& delegate) : delegate_(delegate) {}
+  void applicationWillEnterForeground() override { delegate_.applicationWillEnterForeground(); }
 
-}  // namespace
+ private:
+  AppDelegate& delegate_;
+};
 
 // ---------------------------------------------------------------- options
 
@@ -107,7 +115,11 @@ std::optional<ShellOptions> ShellOptions::parse(const QStringList& arguments, QS
 ShellApplication::ShellApplication(ShellOptions options) : options_(std::move(options)) {}
 
 ShellApplication::~ShellApplication() {
-  if (delegate_) platform::notificationCenter().post(Analytics::kWillTerminate);
+  // Quitting through the event loop has reported this already.
+  if (delegate_) lifecycle_.willTerminate();
+  lifecycleMonitor_.reset();
+  lifecycle_.setDelegate(nullptr);
+  lifecycleHooks_.reset();
   window_.reset();
   delegate_.reset();
   bridge_.reset();
@@ -179,6 +191,7 @@ bool ShellApplication::start() {
     Analytics::startWithAppKey(appKey, channel);
   };
   services.recordEvent = [](const std::string& name) { Analytics::event(name); };
+  registerExamViews();
   delegate_ = std::make_unique<AppDelegate>(std::move(services));
   window_ = std::make_unique<ShellWindow>(delegate_->window());
   presenter_->setHost(window_.get());
@@ -187,7 +200,9 @@ bool ShellApplication::start() {
             ServerConfig::current().loginUrl(), reachability_->source().toStdString());
   window_->show();
 
-  connect(qApp, &QGuiApplication::applicationStateChanged, this, &ShellApplication::applicationStateChanged);
+  lifecycleHooks_ = std::make_unique<LifecycleHooks>(*delegate_);
+  lifecycle_.setDelegate(lifecycleHooks_.get());
+  lifecycleMonitor_ = std::make_unique<QtLifecycleMonitor>(window_.get(), lifecycle_);
   if (options_.singleInstance) listenForOtherInstances();
   for (const auto& url : options_.urls) openUrl(QString::fromStdString(url));
   return true;
@@ -202,25 +217,6 @@ void ShellApplication::openUrl(const QString& url) {
     window_->raise();
     window_->activateWindow();
   }
-}
-
-void ShellApplication::applicationStateChanged(Qt::ApplicationState state) {
-  const Qt::ApplicationState previous = lastState_;
-  lastState_ = state;
-  if (state != Qt::ApplicationActive) {
-    // Leaving the foreground ends the analytics session.
-    if (previous == Qt::ApplicationActive && wasActive_)
-      platform::notificationCenter().post(Analytics::kDidEnterBackground);
-    return;
-  }
-  // The first activation is the launch itself, not a return.
-  if (!wasActive_) {
-    wasActive_ = true;
-    return;
-  }
-  if (previous == Qt::ApplicationActive) return;
-  platform::notificationCenter().post(kForegroundNotification);
-  delegate_->applicationWillEnterForeground();
 }
 
 // ---------------------------------------------------------------- single instance
