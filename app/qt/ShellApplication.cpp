@@ -18,6 +18,7 @@
 #include "QtWebView.h"
 #include "ShellWindow.h"
 #include "views/ExamViews.h"
+#include "views/ListViews.h"
 #include "core/AppDelegate.h"
 #include "analytics/Analytics.h"
 #include "core/AppServices.h"
@@ -192,6 +193,7 @@ bool ShellApplication::start() {
   };
   services.recordEvent = [](const std::string& name) { Analytics::event(name); };
   registerExamViews();
+  registerListViews();
   delegate_ = std::make_unique<AppDelegate>(std::move(services));
   window_ = std::make_unique<ShellWindow>(delegate_->window());
   presenter_->setHost(window_.get());

@@ -63,6 +63,7 @@ bool hasText(const std::optional<std::string>& text) { return text && !text->emp
 
 QZExamViewController::QZExamViewController(QZListServices services) : services_(std::move(services)) {
   setTitle("考试");
+  addScanBtn();
   failureCount_ = 0;
   // Pull-down refresh only; the list has no pages to load.
   examTable_ = std::make_shared<OAKPullRefreshTableView>(screenWidth_, kDefaultTableHeight, 1);
@@ -80,8 +81,6 @@ QZExamViewController::~QZExamViewController() {
   if (platform::isInstalled() && platform::current().notificationCenter)
     platform::notificationCenter().removeObserver(this);
 }
-
-void QZExamViewController::viewDidLoad() { addScanBtn(); }
 
 void QZExamViewController::viewWillAppear() {
   if (exams_.empty()) refreshTable();

@@ -90,7 +90,6 @@ class QZExamViewController final : public OAKTemplateViewController {
   void setTableSize(double width, double height);
 
  protected:
-  void viewDidLoad() override;
   void viewWillAppear() override;
 
  private:

@@ -14,6 +14,7 @@ constexpr const char* kSubmitSuccess = QZExamNotifications::kSubmitSuccess;
 
 QZResultViewController::QZResultViewController(QZListServices services) : services_(std::move(services)) {
   setTitle("查成绩");
+  addScanBtn();
   // Pull-down refresh and load-more at the bottom.
   resultTable_ = std::make_shared<OAKPullRefreshTableView>(screenWidth_, kDefaultTableHeight, 3);
   resultTable_->setAutoLoading(false);
@@ -29,8 +30,6 @@ QZResultViewController::~QZResultViewController() {
   if (platform::isInstalled() && platform::current().notificationCenter)
     platform::notificationCenter().removeObserver(this);
 }
-
-void QZResultViewController::viewDidLoad() { addScanBtn(); }
 
 void QZResultViewController::viewWillAppear() {
   if (results_.empty()) refreshTable();

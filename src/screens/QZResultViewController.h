@@ -57,7 +57,6 @@ class QZResultViewController final : public OAKTemplateViewController {
   void setTableSize(double width, double height);
 
  protected:
-  void viewDidLoad() override;
   void viewWillAppear() override;
 
  private:

@@ -134,11 +134,6 @@ PullListWidget::PullListWidget(OAKPullRefreshTableView& table, QWidget* parent) 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  status_ = new QLabel(this);
-  status_->setObjectName("listStatus");
-  status_->setAlignment(Qt::AlignCenter);
-  status_->setFixedHeight(28);
-  status_->hide();
   list_ = new QListView(this);
   list_->setObjectName("rows");
   list_->setFrameShape(QFrame::NoFrame);
@@ -151,8 +146,22 @@ PullListWidget::PullListWidget(OAKPullRefreshTableView& table, QWidget* parent) 
   model_ = new PullListModel(this);
   list_->setModel(model_);
   list_->setItemDelegate(new RowDelegate(*model_, list_));
-  layout->addWidget(status_);
   layout->addWidget(list_, 1);
+  // Under the last row once the owner has no more pages.
+  end_ = new QLabel(this);
+  end_->setObjectName("listEnd");
+  end_->setAlignment(Qt::AlignCenter);
+  end_->setFixedHeight(36);
+  end_->hide();
+  layout->addWidget(end_);
+  // Refreshing shows at the top of the rows, loading at the bottom; the
+  // line floats over the rows so that the list never changes size.
+  status_ = new QLabel(list_->viewport());
+  status_->setObjectName("listStatus");
+  status_->setAlignment(Qt::AlignCenter);
+  status_->setAutoFillBackground(true);
+  status_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  status_->hide();
   hint_ = new QLabel(list_->viewport());
   hint_->setObjectName("listHint");
   hint_->setAlignment(Qt::AlignCenter);
@@ -181,6 +190,7 @@ void PullListWidget::setRows(std::vector<Row> rows) {
   model_->setRows(std::move(rows));
   list_->verticalScrollBar()->setValue(position);
   if (current >= 0 && current < model_->rowCount({})) list_->setCurrentIndex(model_->index(current));
+  tableChanged();
 }
 
 const std::vector<PullListWidget::Row>& PullListWidget::rows() const { return model_->rows(); }
@@ -194,17 +204,29 @@ void PullListWidget::tableChanged() {
   hint_->setVisible(!table_.hintHidden());
   layoutHint();
   QString status;
+  bool atBottom = false;
   if (table_.isRefreshing()) {
     status = QString::fromUtf8("正在刷新…");
   } else if (pulling_ && pullDistance_ > 16.875) {
     status = pullDistance_ >= kPullToRefresh ? QString::fromUtf8("松开刷新") : QString::fromUtf8("下拉刷新");
   } else if (auto* more = table_.loadMoreControl(); more && more->state == 1) {
     status = QString::fromUtf8("正在加载…");
+    atBottom = true;
   }
   status_->setStyleSheet(QString("color: %1; font-size: 13px;").arg(tint.name()));
   status_->setText(status);
   status_->setAccessibleName(status);
+  auto* more = table_.loadMoreControl();
+  const bool ended = more && more->isReachedEnd && model_->rowCount({}) > 0;
+  const QString endText = QString::fromUtf8("没有了");
+  end_->setStyleSheet(QString("color: %1; font-size: 15px;").arg(tint.name()));
+  end_->setText(endText);
+  end_->setAccessibleName(endText);
+  end_->setVisible(ended);
+  const QRect area = list_->viewport()->rect();
+  status_->setGeometry(0, atBottom ? area.height() - 28 : 0, area.width(), 28);
   status_->setVisible(!status.isEmpty());
+  if (!status.isEmpty()) status_->raise();
 }
 
 void PullListWidget::layoutHint() {
@@ -222,8 +244,12 @@ void PullListWidget::reportOffset() {
 void PullListWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   layoutHint();
-  // The full width (a scroll bar coming and going must not re-lay the rows).
-  if (onResize) onResize(width(), list_->height());
+}
+
+void PullListWidget::reportSize() {
+  // The rows are laid out in the full width (a scroll bar coming and going
+  // must not re-lay them); the table's height is what is seen of the rows.
+  if (onResize) onResize(width(), list_->viewport()->height());
 }
 
 void PullListWidget::keyPressEvent(QKeyEvent* event) {
@@ -260,6 +286,10 @@ bool PullListWidget::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched != list_->viewport()) return false;
   switch (event->type()) {
+    case QEvent::Resize:
+      layoutHint();
+      reportSize();
+      return false;
     case QEvent::Wheel: {
       auto* wheel = static_cast<QWheelEvent*>(event);
       // Scrolling on past the last row asks for the next page.

@@ -67,6 +67,7 @@ class PullListWidget final : public QWidget {
   QListView* listView() const { return list_; }
   QLabel* hintLabel() const { return hint_; }
   QLabel* statusLabel() const { return status_; }
+  QLabel* endLabel() const { return end_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,6 +77,7 @@ class PullListWidget final : public QWidget {
  private:
   void tableChanged();
   void reportOffset();
+  void reportSize();
   void layoutHint();
 
   OAKPullRefreshTableView& table_;
@@ -84,6 +86,7 @@ class PullListWidget final : public QWidget {
   PullListModel* model_;
   QLabel* hint_;
   QLabel* status_;
+  QLabel* end_;
   // A mouse pull at the top of the list: where it started and how far it went.
   bool pulling_ = false;
   int pullStartY_ = 0;
