@@ -31,12 +31,12 @@ std::shared_ptr<QZMineViewController> QZMineViewController::create(std::function
 QZMineViewController::QZMineViewController(UserInfoCall userInfo, std::function<void()> logout)
     : userInfo_(std::move(userInfo)), logout_(std::move(logout)) {
   setTitle(kTitle);
+  // The tab's navigation bar is drawn before the page first loads.
+  addScanBtn();
   initData();
 }
 
 QZMineViewController::~QZMineViewController() = default;
-
-void QZMineViewController::viewDidLoad() { addScanBtn(); }
 
 void QZMineViewController::viewWillAppear() { getUserInfo(); }
 

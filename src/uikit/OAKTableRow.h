@@ -1,6 +1,7 @@
 #pragma once
-// INTERIM stand-in (replaced by the kit's own when it lands): one row of a
-// kit table as the shell draws it.
+// One row of a kit table as the shell draws it: a title, an optional second
+// line and an optional value on the right, and the row's height in points.
+// Assistive technology reads the row as its title, second line and value.
 
 #include <optional>
 #include <string>
@@ -15,17 +16,11 @@ struct OAKTableRow {
   std::string detail;
   std::optional<Color> detailColor;
   double height = 44;
+  // What the owner needs to find the record behind the row (an id).
   std::string key;
 
-  std::string accessibleText() const {
-    std::string text;
-    for (const std::string* part : {&title, &subtitle, &detail}) {
-      if (part->empty()) continue;
-      if (!text.empty()) text += "，";
-      text += *part;
-    }
-    return text;
-  }
+  // Title, second line and value joined by "，" (empty parts left out).
+  std::string accessibleText() const;
 };
 
 }  // namespace quizdeck
