@@ -218,7 +218,7 @@ void PullListWidget::tableChanged() {
   status_->setAccessibleName(status);
   auto* more = table_.loadMoreControl();
   const bool ended = more && more->isReachedEnd && model_->rowCount({}) > 0;
-  const QString endText = QString::fromUtf8("没有了");
+  const QString endText = QString::fromStdString(more ? more->reachedEndLabelText() : std::string("没有了"));
   end_->setStyleSheet(QString("color: %1; font-size: 15px;").arg(tint.name()));
   end_->setText(endText);
   end_->setAccessibleName(endText);
