@@ -56,12 +56,12 @@
 #include "core/QZHTTPEngine.h"
 #include "core/QZQuestion.h"
 #include "exam/QZExamAnswerViewController.h"
+#include "exam/QZExamDetailViewController.h"
 #include "exam/QZExamQuestionViewController.h"
 #include "exam/QZQuestionCell.h"
 #include "gateway/KELLoginViewController.h"
 #include "platform/Platform.h"
 #include "store/QZDatabase.h"
-#include "store/QZFileManager.h"
 #include "testing/SandboxProcess.h"
 #include "uikit/OAKNavigationController.h"
 #include "uikit/OAKTabBarController.h"
@@ -265,26 +265,36 @@ TEST(ExamPhase, Answer) {
   auto exam = w.fetchExam();
   ASSERT_TRUE(exam) << "the sandbox lists " << kExamId;
 
-  // Enter as the entry screen does: download the package (its progress
-  // reported), start the exam at the service, record the entry, open the
-  // pager.
-  std::vector<double> progress;
-  bool downloaded = false;
-  QZFileManager::sharedInstence().downloadExamWithExam(
-      *exam, [&](double fraction) { progress.push_back(fraction); },
-      [&](const nlohmann::json&) { downloaded = true; }, [&](const KELRequestError& e) { FAIL() << e.message; });
-  ASSERT_TRUE(waitUntil([&] { return downloaded; }));
-  EXPECT_FALSE(progress.empty());
-  bool started = false;
-  QZHTTPEngine::sharedInstence().takeExam(
-      exam->examid, exam->paperid, [&](const std::string&) { started = true; },
-      [&](const KELRequestError& e) { FAIL() << e.message; });
-  ASSERT_TRUE(waitUntil([&] { return started; }));
-  QZDatabase::sharedInstence().insertExam(*exam);
-  QZDatabase::sharedInstence().updateExamTakenTimeForExam(kExamId);
-  auto pagerScreen = std::make_shared<QZExamQuestionViewController>();
-  pagerScreen->setExam(*exam);
-  w.examTab().pushViewController(pagerScreen, true);
+  // The entry screen, as the list opens it.
+  auto detail = std::make_shared<QZExamDetailViewController>();
+  detail->setExam(*exam);
+  w.examTab().pushViewController(detail, true);
+  ASSERT_TRUE(waitUntil([&] { return findNamed(&w.window(), QString::fromUtf8("开始下载试卷")); }))
+      << "the platform query leaves the button at the download";
+  pump(200);
+  saveScreenshot(w.window(), "exam-entry.png");
+
+  ASSERT_TRUE(w.click(QString::fromUtf8("我已阅读并同意进入考试")));
+  // The package arrives after a moment, so the download can be seen.
+  {
+    httplib::Client http(env("QUIZDECK_EXAM_SERVER"));
+    auto reply = http.Post("/__sandbox/faults", R"({"pathPrefix":"/papers/","delayMs":1500})", "application/json");
+    ASSERT_TRUE(reply && reply->status == 200);
+  }
+  std::vector<double> fractions;  // the bar while downloading
+  const auto follow = detail->startButton().changed.connect([&] {
+    if (detail->startButton().state() == QZExamDetailViewController::downloading)
+      fractions.push_back(detail->startButton().progress());
+  });
+  ASSERT_TRUE(w.click(QString::fromUtf8("开始下载试卷")));
+  ASSERT_TRUE(waitUntil([&] { return findNamed(&w.window(), QString::fromUtf8("正在下载试卷")) != nullptr; }))
+      << "the button says the download is running";
+  saveScreenshot(w.window(), "exam-download.png");
+  ASSERT_TRUE(waitUntil([&] { return findNamed(&w.window(), QString::fromUtf8("我要考试")) != nullptr; }));
+  detail->startButton().changed.disconnect(follow);
+  ASSERT_FALSE(fractions.empty());
+  EXPECT_GT(fractions.back(), 0.0) << "the bar filled as the package arrived";
+  ASSERT_TRUE(w.click(QString::fromUtf8("我要考试")));
   ASSERT_TRUE(waitUntil([&] { return w.top<QZExamQuestionViewController>() != nullptr; })) << "the pager opens";
 
   Pager pager{w};
@@ -385,8 +395,6 @@ TEST(ExamPhase, Resume) {
   saveScreenshot(w.window(), "exam-answer-card.png");
 
   ASSERT_TRUE(w.click(QString::fromUtf8("交卷")));
-  pump(300);
-  saveScreenshot(w.window(), "exam-submit-sheet.png");
   ASSERT_TRUE(w.click(QString::fromUtf8("提交答案")));
   ASSERT_TRUE(waitUntil([&] { return card->resultPage() && card->resultPage()->isVisible(); }))
       << "the answers are accepted and the result page shown";
