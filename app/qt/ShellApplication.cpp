@@ -1,12 +1,13 @@
 #include "ShellApplication.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+
+#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -29,8 +30,10 @@
 #include "platform/desktop/CurlHttpQueue.h"
 #include "platform/desktop/DesktopPorts.h"
 #include "platform/desktop/DesktopStores.h"
+#include "platform/desktop/InstanceSocket.h"
 #include "screens/QZMineViewController.h"
 #include "screens/QZQRCodeScanViewController.h"
+#include "support/JsonReader.h"
 #include "support/Log.h"
 
 #if __has_include("core/QZHTTPEngine.h")
@@ -85,12 +88,8 @@ std::optional<ShellOptions> ShellOptions::parse(const QStringList& arguments, QS
       if (!value(&text)) return fail("--config needs a file");
       QFile file(text);
       if (!file.open(QIODevice::ReadOnly)) return fail("cannot read " + text);
-      nlohmann::json json;
-      try {
-        json = nlohmann::json::parse(file.readAll().toStdString());
-      } catch (const nlohmann::json::exception& e) {
-        return fail(text + ": " + QString::fromStdString(e.what()));
-      }
+      const nlohmann::json json = support::JsonReader::parse(file.readAll().toStdString());
+      if (json.is_discarded()) return fail(text + ": not JSON");
       auto config = ServerConfig::fromJson(json);
       if (!config) return fail(text + ": not a server configuration");
       options.servers = *config;
@@ -130,9 +129,10 @@ ShellApplication::~ShellApplication() {
 }
 
 QString ShellApplication::instanceKey() const {
-  const QByteArray digest =
-      QCryptographicHash::hash(QByteArray::fromStdString(dataDir_.string()), QCryptographicHash::Sha1).toHex();
-  return "quizdeck-" + QString::fromLatin1(digest.left(16));
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const auto path = platform::desktop::InstanceSocket::socketPath(
+      dataDir_, runtime && *runtime ? std::optional<std::filesystem::path>(runtime) : std::nullopt);
+  return path ? QString::fromStdString(path->string()) : QString();
 }
 
 bool ShellApplication::start() {
@@ -220,7 +220,8 @@ bool ShellApplication::start() {
 
 void ShellApplication::openUrl(const QString& url) {
   if (!delegate_) return;
-  log::debug("open url:{}", url.toStdString());
+  // The address carries the password: only the fact of the hand-off is logged.
+  log::info("open url: a sign-on hand-off ({} characters)", url.size());
   delegate_->applicationOpenURL(url.toStdString());
   if (window_) {
     window_->show();
@@ -232,9 +233,17 @@ void ShellApplication::openUrl(const QString& url) {
 // ---------------------------------------------------------------- single instance
 
 bool ShellApplication::forwardToRunningInstance() {
+  const QString key = instanceKey();
+  if (key.isEmpty()) return false;
   QLocalSocket socket;
-  socket.connectToServer(instanceKey());
+  socket.connectToServer(key);
   if (!socket.waitForConnected(500)) return false;
+  // The address holds a password: it goes only to a process of this user.
+  if (!platform::desktop::InstanceSocket::peerIsThisUser(static_cast<int>(socket.socketDescriptor()))) {
+    log::warn("quizdeck: the single-instance socket is held by another user; not handing over");
+    socket.abort();
+    return false;
+  }
   QByteArray message;
   for (const auto& url : options_.urls) message += QByteArray::fromStdString(url) + '\n';
   if (message.isEmpty()) message = "activate\n";
@@ -245,18 +254,29 @@ bool ShellApplication::forwardToRunningInstance() {
 }
 
 void ShellApplication::listenForOtherInstances() {
+  const QString key = instanceKey();
+  if (key.isEmpty()) {
+    log::warn("quizdeck: no private directory for the single-instance socket; running without one");
+    return;
+  }
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_->listen(instanceKey())) {
+  if (!server_->listen(key)) {
     // A socket left behind by a crashed instance: nobody answered above.
-    QLocalServer::removeServer(instanceKey());
-    if (!server_->listen(instanceKey())) {
+    QLocalServer::removeServer(key);
+    if (!server_->listen(key)) {
       log::warn("quizdeck: single-instance socket unavailable: {}", server_->errorString().toStdString());
       return;
     }
   }
   connect(server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+      if (!platform::desktop::InstanceSocket::peerIsThisUser(static_cast<int>(socket->socketDescriptor()))) {
+        log::warn("quizdeck: a process of another user knocked on the single-instance socket");
+        socket->abort();
+        socket->deleteLater();
+        continue;
+      }
       auto buffer = std::make_shared<QByteArray>();
       connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
         // A hand-off is a few short lines; refuse to buffer more.

@@ -67,6 +67,9 @@ class ShellApplication final : public QObject {
   QtPresenter& presenter() { return *presenter_; }
   platform::CookieJar& cookieJar() { return *cookieJar_; }
   const std::filesystem::path& dataDir() const { return dataDir_; }
+  // The single-instance socket of this data root (see
+  // platform/desktop/InstanceSocket.h); empty when there is no private
+  // directory for it.
   QString instanceKey() const;
   // The application's lifecycle as the window's events drive it.
   platform::ApplicationLifecycle& lifecycle() { return lifecycle_; }
