@@ -21,9 +21,12 @@
 #include "ShellWindow.h"
 #include "views/ScreenViews.h"
 #include "views/ExamViews.h"
+#include "views/ListViews.h"
 #include "core/AppDelegate.h"
 #include "analytics/Analytics.h"
 #include "core/AppServices.h"
+#include "screens/QZExamViewController.h"
+#include "screens/QZResultViewController.h"
 #include "gateway/CookieManager.h"
 #include "platform/CookieJar.h"
 #include "platform/Platform.h"
@@ -176,6 +179,8 @@ bool ShellApplication::start() {
 
   AppServices services = AppServices::placeholders();
   services.makeLoginScreen = AppServices::webLoginScreen();
+  services.makeExamListScreen = [] { return std::make_shared<QZExamViewController>(); };
+  services.makeResultScreen = [] { return std::make_shared<QZResultViewController>(); };
   services.makeMineScreen = []() -> std::shared_ptr<OAKViewController> {
     return QZMineViewController::create([] {
       if (AppDelegate* delegate = AppDelegate::sharedDelegate()) delegate->logout();
@@ -202,6 +207,7 @@ bool ShellApplication::start() {
   };
   services.recordEvent = [](const std::string& name) { Analytics::event(name); };
   registerExamViews();
+  registerListViews();
   delegate_ = std::make_unique<AppDelegate>(std::move(services));
   window_ = std::make_unique<ShellWindow>(delegate_->window());
   presenter_->setHost(window_.get());

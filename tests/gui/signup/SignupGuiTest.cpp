@@ -201,6 +201,12 @@ TEST_F(SignupGuiTest, ReadsQrPicturesOfAnotherEncoderTurnedAndScaled) {
   notPicture.close();
   EXPECT_FALSE(decodeQrPicture(pictures_.filePath("notes.png")).error.isEmpty());
   EXPECT_FALSE(decodeQrPicture(pictures_.filePath("missing.png")).error.isEmpty());
+  // A file far larger than any QR picture is not read at all.
+  QFile huge(pictures_.filePath("huge.png"));
+  ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(huge.resize(kMaxQrPictureBytes + 1));
+  huge.close();
+  EXPECT_EQ(decodeQrPicture(pictures_.filePath("huge.png")).error.toStdString(), "图片太大");
 }
 
 TEST_F(SignupGuiTest, SignsUpFromADroppedQrPictureAndTheExamListReloads) {
