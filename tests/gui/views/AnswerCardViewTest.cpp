@@ -109,7 +109,7 @@ TEST_F(AnswerCardViewTest, AcceptedSubmissionLaysTheResultPageOverTheCard) {
   auto card = open(4, {1, 2});
   EXPECT_EQ(view->resultPage(), nullptr);
   card->tapSubmit();
-  ASSERT_TRUE(presenter().press(1));
+  ASSERT_TRUE(presenter().pressPanel(1));  // "提交答案" on the application's own sheet
   ASSERT_TRUE(runUntil([&] { return card->isShowResultView(); }));
   QCoreApplication::processEvents();
   ASSERT_NE(view->resultPage(), nullptr);
