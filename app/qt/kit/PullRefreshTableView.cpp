@@ -304,6 +304,8 @@ void PullRefreshTableView::setOffset(double offsetY) {
 }
 
 void PullRefreshTableView::beginDrag(double pointerY) {
+  // The press that started a drag was not a choice of the row under it.
+  list_->clearSelection();
   settle_->stop();
   dragging_ = true;
   pressPointerY_ = pointerY;

@@ -163,6 +163,7 @@ TEST_F(KitGuiTest, ListPulledDownWithTheMouseRefreshes) {
 
   EXPECT_EQ(owner.refreshes, (std::vector<std::int64_t>{0}));
   EXPECT_TRUE(owner.table->isRefreshing());
+  EXPECT_TRUE(view.listView()->selectionModel()->selectedIndexes().isEmpty()) << "a drag selects no row";
   ASSERT_TRUE(waitUntil([&] { return owner.table->contentOffsetY() == -60; }, 2000));
   EXPECT_TRUE(view.refreshSpinner()->isRotating());
   EXPECT_EQ(view.listView()->y(), 60);
