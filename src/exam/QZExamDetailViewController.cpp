@@ -198,12 +198,15 @@ void QZExamDetailViewController::downloadFailed(const KELRequestError& error) {
 }
 
 void QZExamDetailViewController::startExam() {
+  if (starting_) return;
+  starting_ = true;
   std::weak_ptr<QZExamDetailViewController> weak = self();
   QZHTTPEngine::sharedInstence().takeExam(
       exam_.examid, exam_.paperid,
       [weak](const std::string&) {
         auto screen = weak.lock();
         if (!screen) return;
+        screen->starting_ = false;
         auto& db = QZDatabase::sharedInstence();
         db.insertExam(screen->exam_);
         db.updateExamTakenTimeForExam(screen->exam_.examid.value_or(""));
@@ -214,6 +217,7 @@ void QZExamDetailViewController::startExam() {
       },
       [weak, examId = exam_.examid.value_or("")](const KELRequestError& error) {
         auto screen = weak.lock();
+        if (screen) screen->starting_ = false;
         if (error.messageCode == requestcode::kPaperReassigned) {
           platform::presenter().showError(kPaperReassigned);
           QZFileManager::sharedInstence().deleteFileWithExamId(examId);

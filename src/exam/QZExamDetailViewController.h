@@ -18,7 +18,9 @@
 // 考试". A formal exam (examlib 0) entered on this device longer ago than its
 // duration is refused with "考试已结束"; practice exams are not. A start the
 // service refuses with 10003 (paper reassigned) deletes the package, returns
-// to the exam list and makes it reload.
+// to the exam list and makes it reload. While a start call is on its way
+// further taps are ignored: a second start would record the entry afresh and
+// discard the answers given in the pager the first one opened.
 //
 // Model for the shell, in points for a screen `screenWidth` x `screenHeight`
 // (the whole screen, navigation bar of 64 included):
@@ -116,6 +118,7 @@ class QZExamDetailViewController final : public OAKTemplateViewController, publi
   std::string notice_;
   bool accepted_ = false;
   bool acceptEnabled_ = true;
+  bool starting_ = false;  // a start call is on its way
   double screenWidth_ = 375;
   double screenHeight_ = 667;
   std::unique_ptr<QZProgressButton> startButton_;

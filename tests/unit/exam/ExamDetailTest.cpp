@@ -298,7 +298,10 @@ TEST_F(ExamDetailTest, StartingRecordsTheEntryAfreshAndOpensAnEmptyPager) {
   clock().advance(600);
   auto screen = open(exam());
   screen->startButton().click();
+  screen->startButton().click();  // a second tap while the call is on its way
   ASSERT_TRUE(waitForOutcome());
+  settle();
+  EXPECT_EQ(calls(kStart).size(), 1u);
   EXPECT_EQ(calls(kStart).back(), (nlohmann::json{"u1", "UDID-1", "E1", "P1", "100", "1", "192.168.1.20"}));
   auto* pager = dynamic_cast<QZExamQuestionViewController*>(stacks->top());
   ASSERT_NE(pager, nullptr);
