@@ -8,6 +8,7 @@
 #include "core/QZNotifications.h"
 #include "core/Utility.h"
 #include "exam/QZExamAnswerViewController.h"
+#include "exam/QZExamDetailViewController.h"
 #include "exam/QZExamNotifications.h"
 #include "exam/QZExamQuestionViewController.h"
 #include "platform/Platform.h"
@@ -216,13 +217,12 @@ void QZExamViewController::handleStatusGoingWithExam(const QZExam& exam) {
   resumeExam(exam);
 }
 
-// INTERIM until the exam detail screen lands: a stand-in titled by what it is.
 void QZExamViewController::openExamDetail(const QZExam& exam) {
   auto* navigation = navigationController();
   if (!navigation) return;
-  auto detail = std::make_shared<OAKTemplateViewController>();
-  detail->setTitle("detail:" + exam.examid.value_or(""));
+  auto detail = std::make_shared<QZExamDetailViewController>();
   detail->setHidesBottomBarWhenPushed(true);
+  detail->setExam(exam);
   navigation->pushViewController(detail, true);
 }
 

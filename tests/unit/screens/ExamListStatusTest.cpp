@@ -8,6 +8,7 @@
 
 #include "ListTestSupport.h"
 #include "exam/QZExamAnswerViewController.h"
+#include "exam/QZExamDetailViewController.h"
 #include "exam/QZExamQuestionViewController.h"
 #include "platform/headless/ScriptedWebView.h"
 #include "screens/QZExamViewController.h"
@@ -170,7 +171,10 @@ class ExamListStatusTest : public testing::ListScreenTest, public ::testing::Wit
     if (top == list.get()) return "";
     const std::string title = top->title();
     if (title == "wandered") return title;
-    if (title.starts_with("detail:")) return "detail";
+    if (auto* detail = dynamic_cast<QZExamDetailViewController*>(top)) {
+      EXPECT_EQ(detail->exam().examid, "E1");
+      return "detail";
+    }
     if (auto* card = dynamic_cast<QZExamAnswerViewController*>(top)) {
       // The pager of the same exam lies under the card, the list under the
       // pager; the card starts at the first question.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/QZUserManager.h"
+#include "platform/headless/ScriptedHttpQueue.h"
 #include "screens/QZListServices.h"
 #include "testing/HeadlessTest.h"
 #include "uikit/OAKPullRefreshTableView.h"
@@ -90,6 +91,9 @@ class ListScreenTest : public HeadlessTest {
  protected:
   static constexpr const char* kThisDevice = "THIS-DEVICE";
   void SetUp() override {
+    // Screens the lists open (the exam's entry screen) ask the services
+    // through the request queue; nothing answers them here.
+    platform().httpQueue = queue;
     HeadlessTest::SetUp();
     OAKThemeManager::sharedInstence().useTheme("ThemeDefault", 0);
     QZUserManager::sharedInstence().setLogin(std::string("zhangsan"));
@@ -97,6 +101,7 @@ class ListScreenTest : public HeadlessTest {
     QZUserManager::sharedInstence().setUDID(kThisDevice);
   }
   ScriptedListServices scripted;
+  std::shared_ptr<platform::headless::ScriptedHttpQueue> queue = std::make_shared<platform::headless::ScriptedHttpQueue>();
 };
 
 // The hint shown over a table, none while it is hidden.
