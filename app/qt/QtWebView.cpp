@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "support/Log.h"
+#include "views/WebViewOwner.h"
 
 namespace quizdeck::qt {
 
@@ -33,7 +34,9 @@ class QtWebView::Page final : public QWebEnginePage {
   std::function<bool(const QUrl&)> shouldLoad_;
 };
 
-QtWebView::QtWebView(QWebEngineProfile* profile) : view_(new QWebEngineView) {
+QtWebView::QtWebView(QWebEngineProfile* profile, std::shared_ptr<WebViewOwner> owner)
+    : owner_(std::move(owner)), view_(new QWebEngineView) {
+  owner_->adopt(view_);
   std::weak_ptr<bool> alive = alive_;
   auto* page = new Page(profile, [this, alive](const QUrl& url) {
     auto flag = alive.lock();
@@ -73,14 +76,7 @@ QtWebView::QtWebView(QWebEngineProfile* profile) : view_(new QWebEngineView) {
 
 QtWebView::~QtWebView() {
   *alive_ = false;
-  if (view_) {
-    if (!view_->parent()) {
-      view_->deleteLater();
-    } else {
-      view_->hide();
-      view_->deleteLater();
-    }
-  }
+  if (view_) owner_->destroy(view_);
 }
 
 void QtWebView::loadRequest(const std::string& url, const std::string& method, const std::string& body,
@@ -150,7 +146,7 @@ std::string QtWebView::currentUrl() const {
 }
 
 std::shared_ptr<platform::WebView> QtWebViewFactory::makeWebView() {
-  return std::make_shared<QtWebView>(profile_);
+  return std::make_shared<QtWebView>(profile_, owner_);
 }
 
 }  // namespace quizdeck::qt

@@ -16,21 +16,16 @@
 #include "QtPresenter.h"
 #include "QtWebView.h"
 #include "ShellWindow.h"
-#include "core/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "analytics/Analytics.h"
-#include "core/AppServices.h"
-#include "gateway/CookieManager.h"
 #include "platform/CookieJar.h"
 #include "platform/Platform.h"
 #include "platform/desktop/CurlHttpQueue.h"
 #include "platform/desktop/DesktopPorts.h"
 #include "platform/desktop/DesktopStores.h"
 #include "support/Log.h"
+#include "views/WebViewOwner.h"
 
-#if __has_include("core/QZHTTPEngine.h")
-#include "core/QZHTTPEngine.h"
-#define QUIZDECK_HAVE_SERVICE_CLIENT 1
-#endif
 
 namespace quizdeck::qt {
 namespace {
@@ -110,6 +105,9 @@ ShellApplication::~ShellApplication() {
   delegate_.reset();
   bridge_.reset();
   platform::uninstall();
+  // Web pages deleted later must go before their profile.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  webViews_.reset();
   delete profile_;
 }
 
@@ -150,33 +148,16 @@ bool ShellApplication::start() {
   ports.urlOpener = std::make_shared<platform::desktop::SystemUrlOpener>();
   ports.httpQueue = std::make_shared<platform::desktop::CurlHttpQueue>(loop_, cookieJar_);
   ports.cookieJar = cookieJar_;
-  ports.webViewFactory = std::make_shared<QtWebViewFactory>(profile_);
+  webViews_ = std::make_shared<WebViewOwner>();
+  ports.webViewFactory = std::make_shared<QtWebViewFactory>(profile_, webViews_);
   ports.reachability = reachability_;
   platform::install(std::move(ports));
   ServerConfig::use(options_.servers);
   reachability_->start();
   bridge_ = std::make_unique<CookieBridge>(profile_->cookieStore(), cookieJar_);
 
-  AppServices services = AppServices::placeholders();
-  services.makeLoginScreen = AppServices::webLoginScreen();
-  services.deleteCookies = [] { CookieManager::deleteCookie(); };
-  services.updateSession = [] { QZHTTPEngine::sharedInstence().updateSession(); };
-  services.autoUpdate = [] { QZHTTPEngine::sharedInstence().autoUpdate(); };
-  services.requestServerMaintenanceStatus = [](AppServices::MaintenanceCompletion completion,
-                                               AppServices::MaintenanceFailure failure) {
-    QZHTTPEngine::sharedInstence().requestServerMaintenanceStatusWithDestinationTarget(
-        std::nullopt,
-        [completion](const std::optional<nlohmann::json>& value) {
-          if (completion) completion(value ? *value : nlohmann::json(nullptr));
-        },
-        std::move(failure));
-  };
-  services.startAnalytics = [](const std::string& appKey, const std::string& channel) {
-    Analytics::startWithAppKey(appKey, channel);
-  };
-  services.recordEvent = [](const std::string& name) { Analytics::event(name); };
-  delegate_ = std::make_unique<AppDelegate>(std::move(services));
-  window_ = std::make_unique<ShellWindow>(delegate_->window());
+  delegate_ = std::make_unique<AppDelegate>();
+  window_ = std::make_unique<ShellWindow>(delegate_->window(), webViews_);
   presenter_->setHost(window_.get());
   delegate_->applicationDidFinishLaunching();
   log::info("quizdeck: data in {}, sign-on at {}, reachability from {}", dataDir_.string(),

@@ -9,6 +9,10 @@
 #include "ShellApplication.h"
 
 int main(int argc, char** argv) {
+  // Web pages stay reachable for screen readers: on Linux the web engine
+  // hides their content from assistive technology unless told otherwise.
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+    qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
   QApplication::setApplicationName("quizdeck");
   QApplication::setOrganizationName("Quizdeck");
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -1,0 +1,23 @@
+#include "app/TemporaryScreens.h"
+
+#include "app/PlaceholderScreen.h"
+
+namespace quizdeck {
+
+std::shared_ptr<OAKTemplateViewController> TemporaryScreens::makeExamListScreen() {
+  return std::make_shared<PlaceholderScreen>("考试");
+}
+
+std::shared_ptr<OAKTemplateViewController> TemporaryScreens::makeResultScreen() {
+  return std::make_shared<PlaceholderScreen>("查成绩");
+}
+
+std::shared_ptr<OAKTemplateViewController> TemporaryScreens::makeMineScreen() {
+  return std::make_shared<PlaceholderScreen>("我");
+}
+
+std::shared_ptr<OAKTemplateViewController> TemporaryScreens::makeQRCodeScanScreen() {
+  return std::make_shared<PlaceholderScreen>("报名");
+}
+
+}  // namespace quizdeck
