@@ -60,5 +60,6 @@ HttpQueue& httpQueue() { return require(slot().httpQueue, "HTTP queue"); }
 CookieJar& cookieJar() { return require(slot().cookieJar, "cookie jar"); }
 WebViewFactory& webViewFactory() { return require(slot().webViewFactory, "web view"); }
 Reachability& reachability() { return require(slot().reachability, "reachability"); }
+Camera& camera() { return require(slot().camera, "camera"); }
 
 }  // namespace quizdeck::platform

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "platform/Camera.h"
 #include "platform/Clock.h"
 #include "platform/Device.h"
 #include "platform/Keychain.h"
@@ -45,6 +46,7 @@ struct Platform {
   std::shared_ptr<CookieJar> cookieJar;
   std::shared_ptr<WebViewFactory> webViewFactory;
   std::shared_ptr<Reachability> reachability;
+  std::shared_ptr<Camera> camera;
 };
 
 // Resets the shared instances, then makes `platform` the current one.
@@ -69,5 +71,6 @@ HttpQueue& httpQueue();
 CookieJar& cookieJar();
 WebViewFactory& webViewFactory();
 Reachability& reachability();
+Camera& camera();
 
 }  // namespace quizdeck::platform

@@ -13,7 +13,8 @@ HeadlessPlatform::HeadlessPlatform()
       device(std::make_shared<FixedDevice>()),
       presenter(std::make_shared<RecordingPresenter>()),
       textMetrics(std::make_shared<FixedTextMetrics>()),
-      urlOpener(std::make_shared<RecordingUrlOpener>()) {
+      urlOpener(std::make_shared<RecordingUrlOpener>()),
+      camera(std::make_shared<HeadlessCamera>()) {
   loop->attachWorker(worker);
 }
 
@@ -34,6 +35,7 @@ Platform HeadlessPlatform::ports() const {
   p.cookieJar = cookieJar;
   p.webViewFactory = webViewFactory;
   p.reachability = reachability;
+  p.camera = camera;
   return p;
 }
 

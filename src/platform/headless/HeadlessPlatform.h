@@ -1,11 +1,13 @@
 #pragma once
 // A complete headless platform for tests: virtual clock and loop, in-memory
-// preferences and keychain, temporary paths, a recording presenter. Building
-// one does not install it; install() does (and resets every shared instance).
+// preferences and keychain, temporary paths, a recording presenter, a camera
+// fed by the test. Building one does not install it; install() does (and
+// resets every shared instance).
 
 #include <memory>
 
 #include "platform/Platform.h"
+#include "platform/headless/HeadlessCamera.h"
 #include "platform/headless/HeadlessPorts.h"
 #include "platform/headless/ManualMainLoop.h"
 #include "platform/headless/MemoryStores.h"
@@ -31,6 +33,7 @@ struct HeadlessPlatform {
   std::shared_ptr<RecordingPresenter> presenter;
   std::shared_ptr<FixedTextMetrics> textMetrics;
   std::shared_ptr<RecordingUrlOpener> urlOpener;
+  std::shared_ptr<HeadlessCamera> camera;
   // Filled by tests that need them before install().
   std::shared_ptr<HttpQueue> httpQueue;
   std::shared_ptr<CookieJar> cookieJar;
