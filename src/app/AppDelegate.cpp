@@ -7,6 +7,7 @@
 #include "core/ServerConfig.h"
 #include "gateway/CookieManager.h"
 #include "platform/Platform.h"
+#include "screens/QZMineViewController.h"
 #include "support/Log.h"
 #include "uikit/OAKNavigationController.h"
 #include "uikit/OAKTabBarController.h"
@@ -18,13 +19,6 @@ namespace quizdeck {
 namespace {
 
 AppDelegate* currentDelegate = nullptr;
-
-// A tab root in its own navigation stack, with the scan button that opens
-// the QR sign-up screen.
-std::shared_ptr<OAKNavigationController> tabRoot(std::shared_ptr<OAKTemplateViewController> root) {
-  root->addScanBtn(&TemporaryScreens::makeQRCodeScanScreen);
-  return std::make_shared<OAKNavigationController>(std::move(root));
-}
 
 }  // namespace
 
@@ -82,9 +76,12 @@ void AppDelegate::loginViewControllerDidLoginSuccess(const std::optional<std::st
 }
 
 void AppDelegate::presentMainTab() {
-  auto exams = tabRoot(TemporaryScreens::makeExamListScreen());
-  auto results = tabRoot(TemporaryScreens::makeResultScreen());
-  auto mine = tabRoot(TemporaryScreens::makeMineScreen());
+  // Each root puts its scan button (it opens the QR sign-up screen).
+  auto exams = std::make_shared<OAKNavigationController>(TemporaryScreens::makeExamListScreen());
+  auto results = std::make_shared<OAKNavigationController>(TemporaryScreens::makeResultScreen());
+  // The personal page asks for the user's details as it is made; its sheet
+  // signs out through this delegate, which owns the window that holds it.
+  auto mine = std::make_shared<OAKNavigationController>(QZMineViewController::create([this] { logout(); }));
   exams->setBackSwipeEnabled(false);
 
   auto tabs = std::make_shared<OAKTabBarController>();

@@ -62,8 +62,8 @@ class AppDelegate final : public KELLoginViewControllerDelegate {
                                           const std::optional<std::string>& userName,
                                           const std::optional<std::string>& password) override;
   // Builds a new main tab bar ("考试", "查成绩", "我"), each root in its own
-  // navigation stack with the scan button on the right of its bar (it opens
-  // the QR sign-up screen with the tab bar hidden), and makes it the root.
+  // navigation stack (each root shows the scan button that opens the QR
+  // sign-up screen with the tab bar hidden), and makes it the root.
   void presentMainTab();
   // Deletes the sign-on cookies, clears the user session and shows the
   // sign-on screen as after a log-out.

@@ -1,7 +1,8 @@
 #pragma once
-// A stand-in for a screen whose real page is still being built: it shows only
-// its title. It lives here, in the composition, and only TemporaryScreens
-// makes it; it goes when the last real screen replaces it.
+// A stand-in for a tab root whose real page is still being built: it shows
+// its title and, like every tab root, the scan button that opens the QR
+// sign-up screen. Only TemporaryScreens makes it; it goes when the last real
+// tab root replaces it.
 
 #include <string>
 

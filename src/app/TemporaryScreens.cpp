@@ -12,12 +12,4 @@ std::shared_ptr<OAKTemplateViewController> TemporaryScreens::makeResultScreen() 
   return std::make_shared<PlaceholderScreen>("查成绩");
 }
 
-std::shared_ptr<OAKTemplateViewController> TemporaryScreens::makeMineScreen() {
-  return std::make_shared<PlaceholderScreen>("我");
-}
-
-std::shared_ptr<OAKTemplateViewController> TemporaryScreens::makeQRCodeScanScreen() {
-  return std::make_shared<PlaceholderScreen>("报名");
-}
-
 }  // namespace quizdeck

@@ -4,6 +4,7 @@
 #include "core/QZUserManager.h"
 #include "platform/Platform.h"
 #include "screens/QZAboutViewController.h"
+#include "screens/QZQRCodeScanViewController.h"
 #include "store/QZDatabase.h"
 #include "store/QZFileManager.h"
 #include "support/Log.h"
@@ -36,7 +37,9 @@ QZMineViewController::QZMineViewController(UserInfoCall userInfo, std::function<
 
 QZMineViewController::~QZMineViewController() = default;
 
-void QZMineViewController::viewDidLoad() { addScanBtn(); }
+void QZMineViewController::viewDidLoad() {
+  addScanBtn([] { return std::make_shared<QZQRCodeScanViewController>(); });
+}
 
 void QZMineViewController::viewWillAppear() { getUserInfo(); }
 

@@ -20,6 +20,7 @@
 #include "platform/Platform.h"
 #include "platform/headless/ScriptedWebView.h"
 #include "platform/headless/SwitchReachability.h"
+#include "screens/QZMineViewController.h"
 #include "testing/HeadlessTest.h"
 #include "uikit/OAKNavigationController.h"
 #include "uikit/OAKTabBarController.h"
@@ -153,7 +154,10 @@ TEST_F(AppDelegateTest, SignOnStoresTheUserAndShowsTheThreeTabs) {
   EXPECT_EQ(user.login(), "alice");
   EXPECT_EQ(user.password(), "s3cret");
   EXPECT_EQ(prefs().persisted().count("OAUserManagerLogin"), 1u);
-  EXPECT_EQ(pendingUrls(), std::vector<std::string>{"http://127.0.0.1:8765/maintain_notice.json"});
+  // The maintenance check, and the personal page fetching the user's details.
+  EXPECT_TRUE(pendingWith("/maintain_notice.json"));
+  EXPECT_TRUE(pendingWith("qzdeck.appservice.individualcenter.getuserinfo")) << ::testing::PrintToString(pendingUrls());
+  EXPECT_FALSE(pendingWith("/Check/"));
 
   OAKTabBarController* tabs = app->mainTabBar();
   ASSERT_NE(tabs, nullptr);
@@ -164,6 +168,7 @@ TEST_F(AppDelegateTest, SignOnStoresTheUserAndShowsTheThreeTabs) {
   const auto bundle = platform().paths->resourceDir() / "ThemeDefault.bundle" / "tabBar";
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(titles[i]);
+    tabs->setSelectedIndex(i);
     auto* nav = tab(i);
     ASSERT_NE(nav, nullptr);
     const auto& item = nav->tabBarItem();
@@ -182,11 +187,43 @@ TEST_F(AppDelegateTest, SignOnStoresTheUserAndShowsTheThreeTabs) {
     EXPECT_TRUE(nav->barTintColor);  // themed
   }
   EXPECT_TRUE(tabs->barTintColor);
-  EXPECT_TRUE(tabs->viewControllers()[0]->isVisible());
-  EXPECT_FALSE(tabs->viewControllers()[1]->isVisible());
+  EXPECT_TRUE(tabs->viewControllers()[2]->isVisible());
+  EXPECT_FALSE(tabs->viewControllers()[0]->isVisible());
+}
+
+TEST_F(AppDelegateTest, FirstTabIsShownAfterSignOn) {
+  app->applicationDidFinishLaunching();
+  signIn();
+  EXPECT_EQ(app->mainTabBar()->selectedIndex(), 0u);
+  EXPECT_TRUE(app->mainTabBar()->viewControllers()[0]->isVisible());
+  EXPECT_FALSE(app->mainTabBar()->viewControllers()[1]->isVisible());
+}
+
+// The personal page's sheet: "确定" ends on the sign-on screen with the
+// session and the sign-on cookies gone.
+TEST_F(AppDelegateTest, PersonalPageSignsOutThroughTheApplication) {
+  app->applicationDidFinishLaunching();
+  signIn();
+  platform::Cookie cookie;
+  cookie.name = "CASTGC";
+  cookie.value = "tgt";
+  cookie.domain = "127.0.0.1";
+  platform::cookieJar().setCookie(cookie);
+  app->mainTabBar()->setSelectedIndex(2);
+  auto* mine = dynamic_cast<QZMineViewController*>(tab(2)->topViewController());
+  ASSERT_NE(mine, nullptr);
+  mine->didSelectRow(2, 0);
+  ASSERT_TRUE(presenter().press(0));
+  loop().runUntilIdle();
+  EXPECT_EQ(app->mainTabBar(), nullptr);
+  ASSERT_NE(loginScreen(), nullptr);
+  EXPECT_TRUE(loginScreen()->isLogout());
+  EXPECT_TRUE(platform::cookieJar().cookies().empty());
+  EXPECT_EQ(QZUserManager::sharedInstence().userId(), std::nullopt);
 }
 
 TEST_F(AppDelegateTest, ScanButtonOfEachTabRootOpensTheSignUpScreen) {
+  app->applicationDidFinishLaunching();
   signIn();
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
