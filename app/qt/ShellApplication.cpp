@@ -11,12 +11,16 @@
 #include <nlohmann/json.hpp>
 
 #include "CookieBridge.h"
+#include "QtCamera.h"
+#include "QtLifecycleMonitor.h"
 #include "QtMainLoop.h"
 #include "QtPorts.h"
 #include "QtPresenter.h"
 #include "QtWebView.h"
 #include "ShellWindow.h"
 #include "app/AppDelegate.h"
+#include "views/ExamViews.h"
+#include "views/ScreenViews.h"
 #include "analytics/Analytics.h"
 #include "platform/CookieJar.h"
 #include "platform/Platform.h"
@@ -28,11 +32,17 @@
 
 
 namespace quizdeck::qt {
-namespace {
 
-constexpr const char* kForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+// The application's own reaction to the lifecycle: the return to the
+// foreground renews the session and checks the version.
+class ShellApplication::LifecycleHooks final : public platform::ApplicationLifecycleDelegate {
+ public:
+  explicit LifecycleHooks(AppDelegate& delegate) : delegate_(delegate) {}
+  void applicationWillEnterForeground() override { delegate_.applicationWillEnterForeground(); }
 
-}  // namespace
+ private:
+  AppDelegate& delegate_;
+};
 
 // ---------------------------------------------------------------- options
 
@@ -100,7 +110,11 @@ std::optional<ShellOptions> ShellOptions::parse(const QStringList& arguments, QS
 ShellApplication::ShellApplication(ShellOptions options) : options_(std::move(options)) {}
 
 ShellApplication::~ShellApplication() {
-  if (delegate_) platform::notificationCenter().post(Analytics::kWillTerminate);
+  // Quitting through the event loop has reported this already.
+  if (delegate_) lifecycle_.willTerminate();
+  lifecycleMonitor_.reset();
+  lifecycle_.setDelegate(nullptr);
+  lifecycleHooks_.reset();
   window_.reset();
   delegate_.reset();
   bridge_.reset();
@@ -151,11 +165,14 @@ bool ShellApplication::start() {
   webViews_ = std::make_shared<WebViewOwner>();
   ports.webViewFactory = std::make_shared<QtWebViewFactory>(profile_, webViews_);
   ports.reachability = reachability_;
+  ports.camera = std::make_shared<QtCamera>();
   platform::install(std::move(ports));
   ServerConfig::use(options_.servers);
   reachability_->start();
   bridge_ = std::make_unique<CookieBridge>(profile_->cookieStore(), cookieJar_);
 
+  registerSignupAndMineViews();
+  registerExamViews();
   delegate_ = std::make_unique<AppDelegate>();
   window_ = std::make_unique<ShellWindow>(delegate_->window(), webViews_);
   presenter_->setHost(window_.get());
@@ -164,7 +181,9 @@ bool ShellApplication::start() {
             ServerConfig::current().loginUrl(), reachability_->source().toStdString());
   window_->show();
 
-  connect(qApp, &QGuiApplication::applicationStateChanged, this, &ShellApplication::applicationStateChanged);
+  lifecycleHooks_ = std::make_unique<LifecycleHooks>(*delegate_);
+  lifecycle_.setDelegate(lifecycleHooks_.get());
+  lifecycleMonitor_ = std::make_unique<QtLifecycleMonitor>(window_.get(), lifecycle_);
   if (options_.singleInstance) listenForOtherInstances();
   for (const auto& url : options_.urls) openUrl(QString::fromStdString(url));
   return true;
@@ -179,25 +198,6 @@ void ShellApplication::openUrl(const QString& url) {
     window_->raise();
     window_->activateWindow();
   }
-}
-
-void ShellApplication::applicationStateChanged(Qt::ApplicationState state) {
-  const Qt::ApplicationState previous = lastState_;
-  lastState_ = state;
-  if (state != Qt::ApplicationActive) {
-    // Leaving the foreground ends the analytics session.
-    if (previous == Qt::ApplicationActive && wasActive_)
-      platform::notificationCenter().post(Analytics::kDidEnterBackground);
-    return;
-  }
-  // The first activation is the launch itself, not a return.
-  if (!wasActive_) {
-    wasActive_ = true;
-    return;
-  }
-  if (previous == Qt::ApplicationActive) return;
-  platform::notificationCenter().post(kForegroundNotification);
-  delegate_->applicationWillEnterForeground();
 }
 
 // ---------------------------------------------------------------- single instance

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/ServerConfig.h"
+#include "platform/ApplicationLifecycle.h"
 
 class QLocalServer;
 class QWebEngineProfile;
@@ -33,6 +34,7 @@ namespace quizdeck::qt {
 
 class CookieBridge;
 class QtMainLoop;
+class QtLifecycleMonitor;
 class QtPresenter;
 class QtReachability;
 class ShellWindow;
@@ -69,6 +71,8 @@ class ShellApplication final : public QObject {
   platform::CookieJar& cookieJar() { return *cookieJar_; }
   const std::filesystem::path& dataDir() const { return dataDir_; }
   QString instanceKey() const;
+  // The application's lifecycle as the window's events drive it.
+  platform::ApplicationLifecycle& lifecycle() { return lifecycle_; }
 
   // A quizdeck: address handed over by another program (or the command
   // line): passed to AppDelegate as another app opening it would.
@@ -77,7 +81,7 @@ class ShellApplication final : public QObject {
  private:
   bool forwardToRunningInstance();
   void listenForOtherInstances();
-  void applicationStateChanged(Qt::ApplicationState state);
+  class LifecycleHooks;
 
   ShellOptions options_;
   std::filesystem::path dataDir_;
@@ -91,8 +95,9 @@ class ShellApplication final : public QObject {
   std::unique_ptr<AppDelegate> delegate_;
   std::unique_ptr<ShellWindow> window_;
   QLocalServer* server_ = nullptr;
-  Qt::ApplicationState lastState_ = Qt::ApplicationInactive;
-  bool wasActive_ = false;
+  platform::ApplicationLifecycle lifecycle_;
+  std::unique_ptr<LifecycleHooks> lifecycleHooks_;
+  std::unique_ptr<QtLifecycleMonitor> lifecycleMonitor_;
 };
 
 }  // namespace quizdeck::qt

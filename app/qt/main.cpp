@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "QtLifecycleMonitor.h"
 #include "ShellApplication.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
     return 2;
   }
+  quizdeck::qt::QtLifecycleMonitor::quitOnTerminationSignals();
   quizdeck::qt::ShellApplication shell(std::move(*options));
   if (!shell.start()) return 0;  // handed to the running instance
   return QApplication::exec();

@@ -32,14 +32,12 @@ std::shared_ptr<QZMineViewController> QZMineViewController::create(std::function
 QZMineViewController::QZMineViewController(UserInfoCall userInfo, std::function<void()> logout)
     : userInfo_(std::move(userInfo)), logout_(std::move(logout)) {
   setTitle(kTitle);
+  // The tab's navigation bar is drawn before the page first loads.
+  addScanBtn([] { return std::make_shared<QZQRCodeScanViewController>(); });
   initData();
 }
 
 QZMineViewController::~QZMineViewController() = default;
-
-void QZMineViewController::viewDidLoad() {
-  addScanBtn([] { return std::make_shared<QZQRCodeScanViewController>(); });
-}
 
 void QZMineViewController::viewWillAppear() { getUserInfo(); }
 

@@ -94,7 +94,6 @@ class QZMineViewController final : public OAKTemplateViewController {
   void actionSheetClickedButtonAtIndex(int tag, int buttonIndex);
 
  protected:
-  void viewDidLoad() override;
   void viewWillAppear() override;
 
  private:

@@ -39,7 +39,24 @@ class TitleView final : public ScreenView {
   QLabel* label_;
 };
 
+// The host of a plain widget view: it only holds the widget.
+class HostView final : public ScreenView {
+ public:
+  HostView(std::shared_ptr<OAKViewController> screen, ViewContext& context) : ScreenView(std::move(screen), context) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    refresh();
+  }
+};
+
 }  // namespace
+
+ScreenView* ViewRegistry::hostView(const std::shared_ptr<OAKViewController>& screen, ViewContext& context) {
+  return new HostView(screen, context);
+}
+
+void ViewRegistry::fillHost(ScreenView* host, QWidget* content) { host->layout()->addWidget(content); }
 
 ViewRegistry& ViewRegistry::shared() {
   static ViewRegistry registry;

@@ -83,6 +83,25 @@ class ViewRegistry final {
     return true;
   }
 
+  // Registers a plain widget view (constructible from
+  // (std::shared_ptr<Model>, QWidget* parent), following the model itself) for
+  // Model: it is drawn filling a ScreenView that hosts it. For views written
+  // before ScreenView; a ScreenView subclass also gets the title place and
+  // the context. Returns true.
+  template <class Model, class Widget>
+  bool addWidget() {
+    static_assert(std::is_base_of_v<QWidget, Widget>, "a widget view derives from QWidget");
+    static_assert(std::is_constructible_v<Widget, std::shared_ptr<Model>, QWidget*>,
+                  "a widget view is made from (std::shared_ptr<Model>, QWidget* parent)");
+    makers_[std::type_index(typeid(Model))] = [](const std::shared_ptr<OAKViewController>& screen,
+                                                 ViewContext& context) -> ScreenView* {
+      ScreenView* host = hostView(screen, context);
+      fillHost(host, new Widget(std::static_pointer_cast<Model>(screen), host));
+      return host;
+    };
+    return true;
+  }
+
   // Whether a view is registered for the dynamic type of `screen`.
   bool has(const OAKViewController& screen) const;
   // A new view of `screen` (unparented); the plain title view when its type
@@ -90,6 +109,9 @@ class ViewRegistry final {
   ScreenView* make(const std::shared_ptr<OAKViewController>& screen, ViewContext& context) const;
 
  private:
+  static ScreenView* hostView(const std::shared_ptr<OAKViewController>& screen, ViewContext& context);
+  static void fillHost(ScreenView* host, QWidget* content);
+
   std::unordered_map<std::type_index, Maker> makers_;
 };
 

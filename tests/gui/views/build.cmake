@@ -1,8 +1,9 @@
-# The shell's views of the containers and screens, offscreen, on a headless
-# platform (no sandbox): the registry, the navigation bar, the web view owner.
+# The exam screens' own widgets, offscreen, without a server.
 if(QUIZDECK_BUILD_GUI)
-  add_executable(gui_views ${CMAKE_CURRENT_LIST_DIR}/ViewsGuiTest.cpp)
-  target_link_libraries(gui_views PRIVATE quizdeck_qt quizdeck_test_support GTest::gtest quizdeck_warnings)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  file(GLOB gui_views_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+  add_executable(gui_views ${gui_views_sources})
+  target_link_libraries(gui_views PRIVATE quizdeck_qt quizdeck_test_support GTest::gtest Qt6::Test quizdeck_warnings)
   target_compile_definitions(gui_views PRIVATE QT_NO_KEYWORDS)
   add_test(NAME gui_views COMMAND gui_views)
   set_tests_properties(gui_views PROPERTIES

@@ -1,0 +1,169 @@
+#include "QZExamQuestionView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "PageStrip.h"
+#include "QtWebView.h"
+#include "exam/QZExamQuestionViewController.h"
+#include "exam/QZQuestionCell.h"
+#include "uikit/OAKThemeManager.h"
+
+namespace quizdeck::qt {
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+QString cssColor(const std::optional<Color>& color, const char* fallback) {
+  if (!color) return fallback;
+  return QColor::fromRgbF(static_cast<float>(color->r), static_cast<float>(color->g), static_cast<float>(color->b),
+                          static_cast<float>(color->a))
+      .name();
+}
+
+QIcon themeIcon(const char* normal, const char* pressed) {
+  QIcon icon;
+  for (auto [name, mode] : {std::pair{normal, QIcon::Normal}, std::pair{pressed, QIcon::Active}}) {
+    if (auto path = OAKThemeManager::themeImage(name)) {
+      QPixmap pixmap(qs(path->string()));
+      pixmap.setDevicePixelRatio(2.0);
+      if (!pixmap.isNull()) icon.addPixmap(pixmap, mode);
+    }
+  }
+  return icon;
+}
+
+QToolButton* stepButton(const char* title, const char* image, const char* pressed, Qt::LayoutDirection direction,
+                        QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setText(QString::fromUtf8(title));
+  button->setIcon(themeIcon(image, pressed));
+  button->setIconSize(QSize(22, 22));
+  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  button->setLayoutDirection(direction);
+  button->setFixedWidth(static_cast<int>(QZStepView::kButtonWidth) + 20);
+  button->setAutoRaise(true);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFocusPolicy(Qt::StrongFocus);
+  button->setAccessibleName(QString::fromUtf8(title));
+  button->setStyleSheet("QToolButton { color: #333; font-size: 15px; border: none; }");
+  return button;
+}
+
+}  // namespace
+
+QZExamQuestionView::QZExamQuestionView(std::shared_ptr<QZExamQuestionViewController> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)) {
+  setObjectName("examQuestionView");
+  setAccessibleName(QString::fromUtf8("考试"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  strip_ = new PageStrip(this);
+  strip_->setAccessibleName(QString::fromUtf8("试题"));
+  layout->addWidget(strip_, 1);
+
+  stepBar_ = new QWidget(this);
+  stepBar_->setObjectName("stepBar");
+  stepBar_->setFixedHeight(static_cast<int>(QZStepView::kHeight));
+  stepBar_->setAttribute(Qt::WA_StyledBackground, true);
+  stepBar_->setStyleSheet("QWidget#stepBar { background: #f7f7f7; border-top: 1px solid #dddddd; }");
+  auto* row = new QHBoxLayout(stepBar_);
+  row->setContentsMargins(4, 0, 4, 0);
+  preButton_ = stepButton(QZStepView::kPreTitle, QZStepView::kPreImage, QZStepView::kPreImagePressed, Qt::LeftToRight,
+                          stepBar_);
+  preButton_->setObjectName("preStepButton");
+  nextButton_ = stepButton(QZStepView::kNextTitle, QZStepView::kNextImage, QZStepView::kNextImagePressed,
+                           Qt::RightToLeft, stepBar_);
+  nextButton_->setObjectName("nextStepButton");
+  row->addWidget(preButton_);
+  row->addStretch();
+  row->addWidget(nextButton_);
+  layout->addWidget(stepBar_);
+
+  numberLabel_ = new QLabel;
+  numberLabel_->setObjectName("numberLabel");
+  numberLabel_->setTextFormat(Qt::RichText);
+
+  std::weak_ptr<QZExamQuestionViewController> weak = model_;
+  connect(preButton_, &QToolButton::clicked, this, [weak] {
+    if (auto m = weak.lock()) m->stepView().tapPre();
+  });
+  connect(nextButton_, &QToolButton::clicked, this, [weak] {
+    if (auto m = weak.lock()) m->stepView().tapNext();
+  });
+  connect(strip_, &PageStrip::userScrolled, this, [this](double offset) {
+    reported_ = offset;
+    model_->scrollViewDidScroll(offset);
+  });
+  connect(strip_, &PageStrip::resized, this, [this](double width, double height) {
+    // The model's screen is the whole phone screen: the 64-point bar above,
+    // the step bar below.
+    model_->setScreenSize(width, height + QZStepView::kHeight + 64);
+  });
+  connection_ = model_->changed.connect([this] { redraw(); });
+  redraw();
+}
+
+QZExamQuestionView::~QZExamQuestionView() {
+  model_->changed.disconnect(connection_);
+  // The web pages belong to the model's cells and outlive this view (the
+  // answer card is drawn in its place and the pager comes back).
+  strip_->releasePages();
+  delete numberLabel_;
+}
+
+void QZExamQuestionView::placeCells() {
+  std::set<QWidget*> now;
+  for (const auto& cell : model_->cells()) {
+    auto* web = dynamic_cast<QtWebView*>(cell->webView().get());
+    if (!web || !web->widget()) continue;
+    QWidget* page = web->widget();
+    strip_->placePage(page, static_cast<int>(cell->page));
+    if (cell->page < 0) continue;
+    now.insert(page);
+    if (const auto& question = cell->question(); question && question->sequence) {
+      page->setAccessibleName(QString::fromUtf8("第%1题").arg(qs(*question->sequence)));
+    }
+  }
+  for (QWidget* old : placed_) {
+    if (!now.count(old)) strip_->placePage(old, -1);
+  }
+  placed_ = std::move(now);
+}
+
+void QZExamQuestionView::redraw() {
+  const auto& m = *model_;
+  strip_->setPageCount(static_cast<int>(m.pageCount()));
+  placeCells();
+  const double target = m.contentOffset();
+  if (std::fabs(target - reported_) > 0.5 && std::fabs(target - requested_) > 0.5) {
+    requested_ = target;
+    strip_->scrollTo(target, m.lastScrollAnimated());
+  } else if (std::fabs(target - reported_) <= 0.5) {
+    requested_ = target;
+  }
+
+  preButton_->setVisible(m.stepView().isPreStepShown());
+  nextButton_->setVisible(m.stepView().isNextStepShown());
+
+  const auto& label = m.numberLabel();
+  numberLabel_->setText(QString("<span style='font-size:%1px;color:%2'>%3</span>"
+                                "<span style='font-size:%4px;color:%5'>%6</span>")
+                            .arg(static_cast<int>(label.numberFont.pointSize))
+                            .arg(cssColor(OAKThemeManager::colorForNaviBarTint(), "#ffffff"))
+                            .arg(qs(label.number).toHtmlEscaped())
+                            .arg(label.restFont ? static_cast<int>(label.restFont->pointSize) : 15)
+                            .arg(cssColor(label.restColor ? label.restColor : OAKThemeManager::colorForNaviBarTint(),
+                                          "#ffffff"))
+                            .arg(qs(label.rest).toHtmlEscaped()));
+  numberLabel_->setAccessibleName(qs(label.spoken));
+}
+
+}  // namespace quizdeck::qt

@@ -1,0 +1,110 @@
+// The real shell window: minimising, restoring, activating and quitting it
+// reach the core as the application's lifecycle notifications, and the
+// return to the foreground renews the session as at launch.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ShellApplication.h"
+#include "ShellWindow.h"
+#include "platform/ApplicationLifecycle.h"
+#include "platform/Platform.h"
+
+namespace quizdeck::qt {
+namespace {
+
+using Lifecycle = platform::ApplicationLifecycle;
+
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+class LifecycleGuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ShellOptions options;
+    options.home = std::filesystem::path(home_.path().toStdString());
+    // Nothing listens there: the sign-on page fails to load, which is all
+    // this test needs of the servers.
+    options.servers = ServerConfig::allAt("http://127.0.0.1:9");
+    options.singleInstance = false;
+    shell_ = std::make_unique<ShellApplication>(options);
+    ASSERT_TRUE(shell_->start());
+    for (const char* name : {Lifecycle::kDidBecomeActive, Lifecycle::kWillResignActive, Lifecycle::kDidEnterBackground,
+                             Lifecycle::kWillEnterForeground, Lifecycle::kWillTerminate}) {
+      platform::notificationCenter().addObserver(
+          this, name, [this](const platform::Notification& n) { posted_.push_back(n.name); });
+    }
+  }
+  void TearDown() override {
+    if (shell_) platform::notificationCenter().removeObserver(this);
+    shell_.reset();
+  }
+  int count(const char* name) const { return static_cast<int>(std::count(posted_.begin(), posted_.end(), name)); }
+
+  QTemporaryDir home_;
+  std::unique_ptr<ShellApplication> shell_;
+  std::vector<std::string> posted_;
+};
+
+TEST_F(LifecycleGuiTest, MinimisingRestoringAndQuittingTheWindowReachTheCore) {
+  ShellWindow& window = shell_->window();
+  window.activateWindow();
+  ASSERT_TRUE(waitUntil([&] { return shell_->lifecycle().state() == Lifecycle::State::active; }))
+      << "the shown, focused window is the active application";
+
+  window.showMinimized();
+  ASSERT_TRUE(waitUntil([&] { return count(Lifecycle::kDidEnterBackground) == 1; })) << "minimised: background";
+  EXPECT_EQ(shell_->lifecycle().state(), Lifecycle::State::background);
+
+  window.showNormal();
+  window.activateWindow();
+  ASSERT_TRUE(waitUntil([&] { return shell_->lifecycle().state() == Lifecycle::State::active; }));
+  EXPECT_EQ(count(Lifecycle::kWillEnterForeground), 1) << "restored: back in the foreground";
+
+  window.hide();
+  ASSERT_TRUE(waitUntil([&] { return count(Lifecycle::kDidEnterBackground) == 2; })) << "hidden: background";
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(waitUntil([&] { return shell_->lifecycle().state() == Lifecycle::State::active; }));
+  EXPECT_EQ(count(Lifecycle::kWillEnterForeground), 2);
+
+  // Quitting: the event loop's end reports the termination; the shell
+  // going away afterwards does not report it again.
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+  QCoreApplication::exec();
+  EXPECT_EQ(count(Lifecycle::kWillTerminate), 1);
+  EXPECT_EQ(shell_->lifecycle().state(), Lifecycle::State::terminated);
+  const std::vector<std::string> before = posted_;
+  shell_.reset();
+  EXPECT_EQ(posted_, before);
+}
+
+}  // namespace
+}  // namespace quizdeck::qt
+
+int main(int argc, char** argv) {
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

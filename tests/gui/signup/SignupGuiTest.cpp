@@ -1,0 +1,324 @@
+// QR sign-up and the personal page in the real window against a sandbox:
+// the decoder reads QR pictures made by another encoder (qrencode), turned
+// and scaled; dropping such a picture on the scan screen signs up for the
+// sandbox's QR exam and brings back the exam list; the personal page shows
+// the fetched profile with the avatar, opens the about screen and signs out
+// from the keyboard. Screenshots go to the build directory (and to
+// $QUIZDECK_SCREENSHOTS when set).
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QKeyEvent>
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "QrDecoder.h"
+#include "QtPresenter.h"
+#include "ShellApplication.h"
+#include "ShellWindow.h"
+#include "app/AppDelegate.h"
+#include "core/QZHTTPEngine.h"
+#include "core/QZUserManager.h"
+#include "gateway/KELLoginViewController.h"
+#include "platform/Platform.h"
+#include "screens/QZAboutViewController.h"
+#include "screens/QZMineViewController.h"
+#include "screens/QZQRCodeScanViewController.h"
+#include "testing/SandboxProcess.h"
+#include "uikit/OAKNavigationController.h"
+#include "uikit/OAKTabBarController.h"
+#include "views/QZMineView.h"
+#include "views/QZQRCodeScanView.h"
+
+namespace quizdeck::qt {
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 30000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+void pump(int milliseconds) {
+  waitUntil([] { return false; }, milliseconds);
+}
+
+void saveScreenshot(QWidget& widget, const QString& name) {
+  const QPixmap shot = widget.grab();
+  ASSERT_FALSE(shot.isNull());
+  QDir().mkpath(QUIZDECK_BINARY_DIR "/screenshots");
+  EXPECT_TRUE(shot.save(QUIZDECK_BINARY_DIR "/screenshots/" + name));
+  const QByteArray docs = qgetenv("QUIZDECK_SCREENSHOTS");
+  if (!docs.isEmpty() && QDir().mkpath(QString::fromLocal8Bit(docs))) shot.save(QString::fromLocal8Bit(docs) + "/" + name);
+}
+
+// A QR picture of `text` made by qrencode (module size `dot` pixels).
+QImage qrencode(const QString& text, const QString& path, int dot = 8) {
+  QProcess process;
+  process.start("qrencode", {"-o", path, "-s", QString::number(dot), "-m", "4", text});
+  if (!process.waitForFinished(10000) || process.exitCode() != 0) return {};
+  return QImage(path);
+}
+
+// `image` turned by `angle` degrees and scaled by `scale`, on white.
+QImage turnedAndScaled(const QImage& image, double angle, double scale) {
+  QTransform transform;
+  transform.rotate(angle);
+  transform.scale(scale, scale);
+  const QRect bounds = transform.mapRect(image.rect());
+  QImage canvas(bounds.size() + QSize(40, 40), QImage::Format_RGB32);
+  canvas.fill(Qt::white);
+  QPainter painter(&canvas);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.translate(20 - bounds.left(), 20 - bounds.top());
+  painter.setTransform(transform, true);
+  painter.drawImage(0, 0, image);
+  painter.end();
+  return canvas;
+}
+
+template <class T>
+T* findView(QWidget& root) {
+  for (T* view : root.findChildren<T*>()) {
+    if (view->isVisible()) return view;
+  }
+  return nullptr;
+}
+
+class SignupGuiTest : public ::testing::Test {
+ protected:
+  static bool haveQrencode() { return !QStandardPaths::findExecutable("qrencode").isEmpty(); }
+
+  void SetUp() override { ASSERT_TRUE(sandbox_.running()) << sandbox_.error(); }
+  void TearDown() override { shell_.reset(); }
+
+  void launchAndSignIn() {
+    ShellOptions options;
+    options.home = std::filesystem::path(home_.path().toStdString());
+    options.servers = ServerConfig::allAt(sandbox_.baseUrl());
+    options.singleInstance = false;
+    shell_ = std::make_unique<ShellApplication>(options);
+    ASSERT_TRUE(shell_->start());
+    auto* login = dynamic_cast<KELLoginViewController*>(shell_->delegate().window().rootViewController().get());
+    ASSERT_NE(login, nullptr);
+    // Type into the sign-on form as a person would.
+    ASSERT_TRUE(waitUntil([&] {
+      bool answered = false;
+      std::optional<std::string> result;
+      login->loginWebView()->evaluate("document.getElementById('uname') ? 'form' : 'none'",
+                                      [&](std::optional<std::string> text) {
+                                        result = std::move(text);
+                                        answered = true;
+                                      });
+      waitUntil([&] { return answered; }, 5000);
+      return result == "form";
+    }));
+    login->loginWebView()->evaluate(
+        "document.getElementById('uname').value = 'demo';"
+        "document.getElementById('pwd').value = 'quizdeck';"
+        "document.getElementById('submit').click(); 'sent'",
+        [](std::optional<std::string>) {});
+    ASSERT_TRUE(waitUntil([&] { return shell_->delegate().mainTabBar() != nullptr; }));
+  }
+
+  OAKTabBarController& tabs() { return *shell_->delegate().mainTabBar(); }
+  OAKNavigationController& stack(std::size_t tab) {
+    return dynamic_cast<OAKNavigationController&>(*tabs().viewControllers().at(tab));
+  }
+  // Whether the exam list now holds `examId` (asked of the service the list uses).
+  bool examListHas(const std::string& examId) {
+    bool done = false;
+    bool found = false;
+    QZHTTPEngine::sharedInstence().getExamListAtPage(
+        0,
+        [&](const std::vector<QZExam>& exams) {
+          for (const auto& exam : exams) found = found || exam.examid == examId;
+          done = true;
+        },
+        [&](const KELRequestError&) { done = true; });
+    waitUntil([&] { return done; }, 10000);
+    return found;
+  }
+
+  testing::SandboxProcess sandbox_;
+  QTemporaryDir home_;
+  QTemporaryDir pictures_;
+  std::unique_ptr<ShellApplication> shell_;
+};
+
+TEST_F(SignupGuiTest, ReadsQrPicturesOfAnotherEncoderTurnedAndScaled) {
+  if (!haveQrencode()) GTEST_SKIP() << "qrencode is not installed (scripts/install-deps installs it)";
+  const QString text = "https://exam.example.com/signup?examid=E1011&from=poster";
+  const QImage original = qrencode(text, pictures_.filePath("plain.png"));
+  ASSERT_FALSE(original.isNull());
+  const struct {
+    double angle;
+    double scale;
+  } cases[] = {{0, 1}, {90, 1}, {180, 0.6}, {17, 1}, {33, 0.7}, {45, 2.5}, {-60, 1.3}, {8, 0.45}};
+  for (const auto& c : cases) {
+    const QImage picture = turnedAndScaled(original, c.angle, c.scale);
+    const QString path = pictures_.filePath(QString("qr-%1-%2.png").arg(c.angle).arg(c.scale));
+    ASSERT_TRUE(picture.save(path));
+    const QrPictureResult result = decodeQrPicture(path);
+    EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    EXPECT_EQ(result.texts, std::vector<std::string>{text.toStdString()}) << "angle " << c.angle << ", scale " << c.scale;
+  }
+  // A picture without a code, and files that are no pictures.
+  QImage blank(300, 300, QImage::Format_RGB32);
+  blank.fill(Qt::white);
+  ASSERT_TRUE(blank.save(pictures_.filePath("blank.png")));
+  EXPECT_TRUE(decodeQrPicture(pictures_.filePath("blank.png")).texts.empty());
+  EXPECT_TRUE(decodeQrPicture(pictures_.filePath("blank.png")).error.isEmpty());
+  QFile notPicture(pictures_.filePath("notes.png"));
+  ASSERT_TRUE(notPicture.open(QIODevice::WriteOnly));
+  notPicture.write("examid=E1011");
+  notPicture.close();
+  EXPECT_FALSE(decodeQrPicture(pictures_.filePath("notes.png")).error.isEmpty());
+  EXPECT_FALSE(decodeQrPicture(pictures_.filePath("missing.png")).error.isEmpty());
+}
+
+TEST_F(SignupGuiTest, SignsUpFromADroppedQrPictureAndTheExamListReloads) {
+  if (!haveQrencode()) GTEST_SKIP() << "qrencode is not installed (scripts/install-deps installs it)";
+  launchAndSignIn();
+  ASSERT_FALSE(examListHas("E1011")) << "the QR exam is not assigned before sign-up";
+
+  // The scan button of the exam list opens the scan screen without the tab bar.
+  auto* examList = dynamic_cast<OAKViewController*>(stack(0).viewControllers().front().get());
+  ASSERT_TRUE(examList->tapRightBarButton());
+  ASSERT_TRUE(waitUntil([&] { return findView<QZQRCodeScanView>(shell_->window()) != nullptr; }, 5000));
+  QZQRCodeScanView* scan = findView<QZQRCodeScanView>(shell_->window());
+  EXPECT_TRUE(tabs().isTabBarHidden());
+  EXPECT_EQ(scan->statusLabel()->accessibleName().toStdString(), "等待扫描二维码");
+  pump(300);
+  saveScreenshot(shell_->window(), "signup-scan.png");
+
+  // A picture of a poster photographed at an angle, as another program made it.
+  const QImage code = qrencode("http://quizdeck.example/signup?examid=E1011", pictures_.filePath("code.png"));
+  ASSERT_FALSE(code.isNull());
+  const QString path = pictures_.filePath("poster.png");
+  ASSERT_TRUE(turnedAndScaled(code, 23, 0.8).save(path));
+
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(path)});
+  QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(scan, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(scan, &drop);
+
+  // The sandbox answers "处理中" twice, then accepts: retries a second apart.
+  ASSERT_TRUE(waitUntil([&] { return findView<QZQRCodeScanView>(shell_->window()) == nullptr; }, 15000))
+      << "the scan screen closes after 报名成功";
+  EXPECT_EQ(tabs().selectedIndex(), 0u);
+  EXPECT_FALSE(tabs().isTabBarHidden());
+  EXPECT_EQ(shell_->presenter().overlay()->text().toStdString(), "报名成功");
+  EXPECT_TRUE(examListHas("E1011"));
+  pump(400);
+  saveScreenshot(shell_->window(), "signup-done.png");
+}
+
+TEST_F(SignupGuiTest, APastedCodeOfAnUnknownExamShowsTheServersMessageAndScansOn) {
+  launchAndSignIn();
+  tabs().setSelectedIndex(1);
+  auto* results = dynamic_cast<OAKViewController*>(stack(1).viewControllers().front().get());
+  ASSERT_TRUE(results->tapRightBarButton());
+  ASSERT_TRUE(waitUntil([&] { return findView<QZQRCodeScanView>(shell_->window()) != nullptr; }, 5000));
+  QZQRCodeScanView* scan = findView<QZQRCodeScanView>(shell_->window());
+  scan->codeField()->setText("examid=E9999");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(scan->codeField(), &enter);
+  ASSERT_TRUE(waitUntil([&] { return scan->statusLabel()->text() == QString::fromUtf8("考试不存在"); }, 10000));
+  EXPECT_EQ(shell_->presenter().overlay()->text().toStdString(), "考试不存在");
+  EXPECT_EQ(findView<QZQRCodeScanView>(shell_->window()), scan) << "still scanning";
+  // A text without an exam id.
+  EXPECT_TRUE(scan->submitText("hello"));
+  EXPECT_EQ(scan->statusLabel()->text().toStdString(), "错误的二维码");
+  pump(200);
+  saveScreenshot(shell_->window(), "signup-error.png");
+}
+
+TEST_F(SignupGuiTest, ThePersonalPageShowsTheProfileOpensAboutAndSignsOutByKeyboard) {
+  launchAndSignIn();
+  tabs().setSelectedIndex(2);
+  ASSERT_TRUE(waitUntil([&] { return findView<QZMineView>(shell_->window()) != nullptr; }, 5000));
+  QZMineView* mine = findView<QZMineView>(shell_->window());
+  EXPECT_TRUE(stack(2).topViewController()->rightBarButtonItem().has_value()) << "the scan button";
+  ASSERT_TRUE(waitUntil([&] { return mine->hasLoadedAvatar(); }, 15000)) << "the avatar arrives from the photo address";
+  EXPECT_EQ(QZUserManager::sharedInstence().displayName(), "张明");
+  const auto& rows = mine->rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0][0]->accessibleName().toStdString(), "张明");
+  EXPECT_EQ(rows[1][0]->accessibleName().toStdString(), "清除应用缓存");
+  EXPECT_EQ(rows[1][1]->accessibleName().toStdString(), "关于Quizdeck");
+  EXPECT_EQ(rows[2][0]->accessibleName().toStdString(), "退出当前账号");
+  pump(300);
+  saveScreenshot(shell_->window(), "mine.png");
+
+  rows[1][1]->click();
+  ASSERT_TRUE(waitUntil([&] { return dynamic_cast<QZAboutViewController*>(stack(2).topViewController()); }, 5000));
+  pump(300);
+  saveScreenshot(shell_->window(), "about.png");
+  stack(2).popViewController(false);
+  ASSERT_TRUE(waitUntil([&] { return findView<QZMineView>(shell_->window()) != nullptr; }, 5000));
+  mine = findView<QZMineView>(shell_->window());
+
+  // Sign out with the keyboard: focus the row, Enter, then Enter on "确定".
+  mine->rows()[2][0]->setFocus();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(mine->rows()[2][0], &enter);
+  ASSERT_TRUE(waitUntil([&] { return !shell_->presenter().openDialogs().isEmpty(); }, 5000));
+  QDialog* sheet = shell_->presenter().openDialogs().back();
+  pump(300);
+  saveScreenshot(*sheet, "mine-signout-sheet.png");
+  QPushButton* confirm = nullptr;
+  for (auto* button : sheet->findChildren<QPushButton*>())
+    if (button->text() == QString::fromUtf8("确定")) confirm = button;
+  ASSERT_NE(confirm, nullptr);
+  confirm->setFocus();
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+  QKeyEvent spaceUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+  QApplication::sendEvent(confirm, &space);
+  QApplication::sendEvent(confirm, &spaceUp);
+  ASSERT_TRUE(waitUntil([&] { return shell_->delegate().mainTabBar() == nullptr; }, 5000)) << "signed out";
+  EXPECT_EQ(QZUserManager::sharedInstence().userId(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quizdeck::qt
+
+int main(int argc, char** argv) {
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  QFont font = QApplication::font();
+  font.setFamilies({font.family(), "WenQuanYi Micro Hei"});
+  QApplication::setFont(font);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
