@@ -40,7 +40,7 @@ PageStrip::PageStrip(QWidget* parent) : QWidget(parent) {
   });
 }
 
-PageStrip::~PageStrip() { releasePages(); }
+PageStrip::~PageStrip() = default;
 
 void PageStrip::setPageCount(int count) {
   pageCount_ = std::max(0, count);

@@ -41,7 +41,8 @@ class PageStrip final : public QWidget {
   // without deleting it). A widget placed elsewhere before moves.
   void placePage(QWidget* page, int position);
   // Takes every placed page out of the strip (reparented to nothing, hidden,
-  // not deleted), for an owner that outlives the strip.
+  // not deleted), for an owner that outlives the strip. Pages still placed
+  // when the strip goes are deleted with it, as its children.
   void releasePages();
 
   // Moves to `offset` (clamped to the pages), animated or at once.

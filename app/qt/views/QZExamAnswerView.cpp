@@ -126,8 +126,6 @@ void QZExamAnswerView::redraw() {
     squares_.pop_back();
   }
   const QColor titleColor = qcolor(OAKThemeManager::colorForTextTitle(), QColor(0x33, 0x33, 0x33));
-  const QPixmap answered = themePixmap(QZExamAnswerViewController::kAnsweredImage);
-  const QPixmap notAnswered = themePixmap(QZExamAnswerViewController::kNotAnsweredImage);
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const auto& cell = cells[i];
     if (i == squares_.size()) {
@@ -149,17 +147,17 @@ void QZExamAnswerView::redraw() {
     const QString state = QString::fromUtf8(cell.answered ? "已答" : "未答");
     square->setAccessibleName(QString::fromUtf8("第%1题，%2").arg(qs(cell.title), state));
     square->setProperty("answered", cell.answered);
-    // Squares drawn from the theme's two backgrounds (green for answered).
-    const QPixmap& background = cell.answered ? answered : notAnswered;
-    const QString image = background.isNull() ? QString() : qs(OAKThemeManager::themeImage(cell.answered
-        ? QZExamAnswerViewController::kAnsweredImage : QZExamAnswerViewController::kNotAnsweredImage)->string());
-    square->setStyleSheet(
-        QString("QPushButton { color: %1; font-size: 18px; border: %2; border-image: %3; background: %4; }"
-                "QPushButton:focus { border: 2px solid #1a8a9a; }")
-            .arg(titleColor.name())
-            .arg(image.isEmpty() ? "1px solid #cccccc" : "none")
-            .arg(image.isEmpty() ? "none" : "url(" + image + ") 0 0 0 0 stretch stretch")
-            .arg(cell.answered ? (image.isEmpty() ? "#7cc47c" : "transparent") : (image.isEmpty() ? "white" : "transparent")));
+    // Squares drawn from the theme's two backgrounds (green for answered),
+    // or plain colours when the theme has none.
+    const auto image = OAKThemeManager::themeImage(cell.answered ? QZExamAnswerViewController::kAnsweredImage
+                                                                 : QZExamAnswerViewController::kNotAnsweredImage);
+    const QString ground = image ? QString("border: none; border-image: url(\"%1\") 0 0 0 0 stretch stretch;")
+                                       .arg(qs(image->string()))
+                                 : QString("border: 1px solid #cccccc; background: %1;")
+                                       .arg(cell.answered ? "#7cc47c" : "white");
+    square->setStyleSheet(QString("QPushButton { color: %1; font-size: 18px; %2 }"
+                                  "QPushButton:focus { border: 2px solid #1a8a9a; }")
+                              .arg(titleColor.name(), ground));
   }
 
   submit_->setGeometry(qrect(m.submitFrame()));
