@@ -10,6 +10,8 @@ find_package(GTest REQUIRED)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+# The public suffix list, so that no site sets a cookie for all of ".com".
+pkg_check_modules(PSL REQUIRED IMPORTED_TARGET libpsl)
 pkg_check_modules(THRIFT REQUIRED IMPORTED_TARGET thrift)
 find_program(THRIFT_COMPILER thrift REQUIRED)
 # cpp-httplib is a compiled library on Debian (the sandbox and test servers).

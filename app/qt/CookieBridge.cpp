@@ -16,9 +16,14 @@ CookieBridge::CookieBridge(QWebEngineCookieStore* store, std::shared_ptr<platfor
     jar_->deleteCookie(toCookie(cookie), this);
   });
   std::weak_ptr<bool> alive = alive_;
-  observer_ = jar_->addObserver([this, alive](const platform::CookieChange& change) {
+  // The loop of the platform installed now: a change arriving while the
+  // platform is being taken down never looks the platform up again.
+  std::weak_ptr<platform::MainLoop> loop = platform::current().mainLoop;
+  observer_ = jar_->addObserver([this, alive, loop](const platform::CookieChange& change) {
     if (change.source == this) return;  // the echo of a store change
-    platform::mainLoop().post([this, alive, change] {
+    const auto mainLoop = loop.lock();
+    if (!mainLoop) return;
+    mainLoop->post([this, alive, change] {
       if (auto flag = alive.lock(); flag && *flag) jarChanged(change);
     });
   });

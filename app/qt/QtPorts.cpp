@@ -18,6 +18,13 @@ double QtTextMetrics::heightForText(const std::string& text, double width, doubl
   return std::ceil(box.height());
 }
 
+double QtTextMetrics::widthForText(const std::string& text, double fontSize) const {
+  if (text.empty()) return 0;
+  QFont font = QGuiApplication::font();
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(fontSize))));
+  return std::ceil(QFontMetricsF(font).horizontalAdvance(QString::fromStdString(text)));
+}
+
 QtReachability::QtReachability() = default;
 
 void QtReachability::start() {

@@ -16,6 +16,7 @@ namespace quizdeck::qt {
 class QtTextMetrics final : public platform::TextMetrics {
  public:
   double heightForText(const std::string& text, double width, double fontSize) const override;
+  double widthForText(const std::string& text, double fontSize) const override;
 };
 
 class QtReachability final : public QObject, public platform::Reachability {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ProgressOverlay.h"
+#include "kit/ActionSheetView.h"
 
 namespace quizdeck::qt {
 namespace {
@@ -21,6 +22,19 @@ const char* kCardStyle =
     "QPushButton#cancel { font-weight: 600; border-top: none; border-radius: 12px; }";
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// Titles and messages come from servers (upgrade notes, error texts): they
+// are shown as the characters they are, never as markup that could load
+// images, draw links or hide text.
+QLabel* plainLabel(const std::string& text) {
+  auto* label = new QLabel;
+  label->setTextFormat(Qt::PlainText);
+  label->setText(qs(text));
+  label->setAccessibleName(qs(text));
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignCenter);
+  return label;
+}
 
 // A frameless dialog covering the host with a dimmed background and a card.
 QDialog* makeSheet(QWidget* host, bool bottom, QVBoxLayout** cardLayout, QVBoxLayout** outer) {
@@ -71,17 +85,13 @@ platform::AlertId QtPresenter::showAlert(const std::string& title, const std::st
   text->setContentsMargins(16, 20, 16, 18);
   text->setSpacing(6);
   if (!title.empty()) {
-    auto* label = new QLabel(qs(title));
+    auto* label = plainLabel(title);
     label->setObjectName("title");
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
     text->addWidget(label);
   }
   if (!message.empty()) {
-    auto* label = new QLabel(qs(message));
+    auto* label = plainLabel(message);
     label->setObjectName("message");
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
     text->addWidget(label);
   }
   card->addLayout(text);
@@ -105,10 +115,8 @@ platform::AlertId QtPresenter::showActionSheet(const std::string& title, const s
   QVBoxLayout* outer = nullptr;
   QDialog* dialog = makeSheet(host_, true, &card, &outer);
   if (!title.empty()) {
-    auto* label = new QLabel(qs(title));
+    auto* label = plainLabel(title);
     label->setObjectName("message");
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
     label->setContentsMargins(16, 14, 16, 14);
     card->addWidget(label);
   }
@@ -152,6 +160,28 @@ QList<QDialog*> QtPresenter::openDialogs() const {
     if (dialog && dialog->isVisible()) out.append(dialog);
   }
   return out;
+}
+
+void QtPresenter::presentPanel(std::shared_ptr<platform::PresentedPanel> panel) {
+  if (!panel) return;
+  for (const auto& view : panels_)
+    if (view && view->panel() == panel.get() && !view->isDismissing()) return;
+  auto* view = new ActionSheetView(std::move(panel), host_);
+  panels_.append(view);
+  view->present();
+}
+
+void QtPresenter::dismissPanel(const platform::PresentedPanel& panel) {
+  for (const auto& view : panels_)
+    if (view && view->panel() == &panel) view->dismiss();
+  panels_.removeIf([](const QPointer<ActionSheetView>& view) { return !view || view->isDismissing(); });
+}
+
+QList<ActionSheetView*> QtPresenter::openPanels() const {
+  QList<ActionSheetView*> open;
+  for (const auto& view : panels_)
+    if (view && !view->isDismissing()) open.append(view);
+  return open;
 }
 
 }  // namespace quizdeck::qt

@@ -1,7 +1,8 @@
 #pragma once
 // The presenter port drawn with Qt widgets over the shell window: alerts (a
 // centred card with the title, the message and the buttons in order), action
-// sheets (a card at the bottom with the cancel button apart) and the one
+// sheets (a card at the bottom with the cancel button apart), the core's own
+// panels (kit/ActionSheetView) and the one
 // progress overlay (spinner, success or error with a text; success and error
 // dismiss themselves after 1.5 s). Main thread only.
 
@@ -17,6 +18,7 @@ class QDialog;
 
 namespace quizdeck::qt {
 
+class ActionSheetView;
 
 
 class QtPresenter final : public platform::Presenter {
@@ -31,6 +33,8 @@ class QtPresenter final : public platform::Presenter {
                               const std::vector<std::string>& buttons, ButtonHandler onButton) override;
   platform::AlertId showActionSheet(const std::string& title, const std::vector<std::string>& buttons,
                                     const std::string& cancelTitle, ButtonHandler onButton) override;
+  void presentPanel(std::shared_ptr<platform::PresentedPanel> panel) override;
+  void dismissPanel(const platform::PresentedPanel& panel) override;
   void showProgress(const std::string& status) override;
   void showSuccess(const std::string& text) override;
   void showError(const std::string& text) override;
@@ -39,6 +43,8 @@ class QtPresenter final : public platform::Presenter {
   // For tests: the open alert and sheet dialogs, oldest first, and the overlay.
   QList<QDialog*> openDialogs() const;
   ProgressOverlay* overlay() const { return overlay_; }
+  // For tests: the panels shown and not closing, oldest first.
+  QList<ActionSheetView*> openPanels() const;
 
  private:
   ProgressOverlay* ensureOverlay();
@@ -47,6 +53,7 @@ class QtPresenter final : public platform::Presenter {
   QPointer<QWidget> host_;
   QPointer<ProgressOverlay> overlay_;
   QList<QPointer<QDialog>> dialogs_;
+  QList<QPointer<ActionSheetView>> panels_;
   platform::AlertId nextId_ = 1;
 };
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 
+#include "PaperPages.h"
 #include "support/Log.h"
 #include "views/WebViewOwner.h"
 
@@ -17,11 +18,13 @@ namespace quizdeck::qt {
 // Asks the delegate before every main-frame navigation.
 class QtWebView::Page final : public QWebEnginePage {
  public:
-  Page(QWebEngineProfile* profile, std::function<bool(const QUrl&)> shouldLoad)
-      : QWebEnginePage(profile), shouldLoad_(std::move(shouldLoad)) {}
+  Page(QWebEngineProfile* profile, bool paper, std::function<bool(const QUrl&)> shouldLoad)
+      : QWebEnginePage(profile), paper_(paper), shouldLoad_(std::move(shouldLoad)) {}
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+    // A paper page goes nowhere outside its package, whatever the delegate says.
+    if (paper_ && !PaperPages::staysInPackage(package_, url, isMainFrame)) return false;
     if (!isMainFrame) return true;
     return shouldLoad_(url);
   }
@@ -31,21 +34,31 @@ class QtWebView::Page final : public QWebEnginePage {
   }
 
  private:
+  bool paper_;
+  QString package_;
   std::function<bool(const QUrl&)> shouldLoad_;
 };
 
 QtWebView::QtWebView(QWebEngineProfile* profile, std::shared_ptr<WebViewOwner> owner)
     : owner_(std::move(owner)), view_(new QWebEngineView) {
   owner_->adopt(view_);
+  view_->setContextMenuPolicy(Qt::NoContextMenu);
+  installPage(profile, false);
+}
+
+void QtWebView::installPage(QWebEngineProfile* profile, bool paper) {
+  paper_ = paper;
+  // (The constructor has no page yet: asking the view would make one.)
+  QWebEnginePage* previous = paper ? view_->page() : nullptr;
   std::weak_ptr<bool> alive = alive_;
-  auto* page = new Page(profile, [this, alive](const QUrl& url) {
+  auto* page = new Page(profile, paper, [this, alive](const QUrl& url) {
     auto flag = alive.lock();
     if (!flag || !*flag || !delegate_) return true;
     return delegate_->webViewShouldStartLoad(url.toString().toStdString());
   });
   page->setParent(view_);
   view_->setPage(page);
-  view_->setContextMenuPolicy(Qt::NoContextMenu);
+  if (previous && previous->parent() == view_) previous->deleteLater();
 
   QObject::connect(page, &QWebEnginePage::loadingChanged, view_,
                    [this, alive](const QWebEngineLoadingInfo& info) {
@@ -92,7 +105,16 @@ void QtWebView::loadRequest(const std::string& url, const std::string& method, c
 }
 
 void QtWebView::loadFile(const std::filesystem::path& path) {
-  if (view_) view_->load(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+  if (!view_) return;
+  auto& pages = PaperPages::instance();
+  const QUrl url = pages.pageUrl(path.parent_path(), path);
+  if (url.isEmpty()) {
+    log::debug("no such local page: {}", path.filename().string());
+    if (delegate_) delegate_->webViewDidFailLoad(path.string(), "The file does not exist.");
+    return;
+  }
+  if (!paper_) installPage(pages.profile(), true);
+  view_->load(url);
 }
 
 std::optional<std::string> QtWebView::textOfScriptValue(const QVariant& value) {

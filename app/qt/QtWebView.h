@@ -25,6 +25,9 @@ class QtWebView final : public platform::WebView {
   ~QtWebView() override;
 
   void setDelegate(platform::WebViewDelegate* delegate) override { delegate_ = delegate; }
+  // A local file is shown as a paper page (see PaperPages.h): the file's
+  // directory is its package, and from then on this view stays on the
+  // paper profile, where no page reaches the network or other files.
   void loadRequest(const std::string& url, const std::string& method, const std::string& body,
                    const platform::WebHeaders& headers) override;
   void loadFile(const std::filesystem::path& path) override;
@@ -40,8 +43,11 @@ class QtWebView final : public platform::WebView {
 
  private:
   class Page;
+  // Puts a fresh page of `profile` into the view, wired to the delegate.
+  void installPage(QWebEngineProfile* profile, bool paper);
   platform::WebViewDelegate* delegate_ = nullptr;
   std::shared_ptr<WebViewOwner> owner_;
+  bool paper_ = false;
   QPointer<QWebEngineView> view_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

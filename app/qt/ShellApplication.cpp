@@ -1,12 +1,13 @@
 #include "ShellApplication.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+
+#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +28,8 @@
 #include "platform/desktop/CurlHttpQueue.h"
 #include "platform/desktop/DesktopPorts.h"
 #include "platform/desktop/DesktopStores.h"
+#include "platform/desktop/InstanceSocket.h"
+#include "support/JsonReader.h"
 #include "support/Log.h"
 #include "views/WebViewOwner.h"
 
@@ -47,10 +50,12 @@ class ShellApplication::LifecycleHooks final : public platform::ApplicationLifec
 // ---------------------------------------------------------------- options
 
 QString ShellOptions::usage() {
-  return "usage: quizdeck [--server URL] [--config FILE] [--home DIR] [--no-single-instance] [quizdeck://...]\n"
+  return "usage: quizdeck [--server URL] [--config FILE] [--home DIR] [--no-single-instance] [--check-startup] [quizdeck://...]\n"
          "  --server URL   every server base at URL (the sandbox)\n"
          "  --config FILE  JSON with ssoBase, gatewayBase, portalBase, userPortalBase, autoUpdateBase\n"
-         "  --home DIR     data root (also $QUIZDECK_HOME)\n";
+         "  --home DIR     data root (also $QUIZDECK_HOME)\n"
+         "  --check-startup  start, wait until the sign-on page has loaded, quit with 0 (1 and the reason\n"
+         "                 on stderr when it does not load within 90 s)\n";
 }
 
 std::optional<ShellOptions> ShellOptions::parse(const QStringList& arguments, QString* error) {
@@ -78,12 +83,8 @@ std::optional<ShellOptions> ShellOptions::parse(const QStringList& arguments, QS
       if (!value(&text)) return fail("--config needs a file");
       QFile file(text);
       if (!file.open(QIODevice::ReadOnly)) return fail("cannot read " + text);
-      nlohmann::json json;
-      try {
-        json = nlohmann::json::parse(file.readAll().toStdString());
-      } catch (const nlohmann::json::exception& e) {
-        return fail(text + ": " + QString::fromStdString(e.what()));
-      }
+      const nlohmann::json json = support::JsonReader::parse(file.readAll().toStdString());
+      if (json.is_discarded()) return fail(text + ": not JSON");
       auto config = ServerConfig::fromJson(json);
       if (!config) return fail(text + ": not a server configuration");
       options.servers = *config;
@@ -92,6 +93,8 @@ std::optional<ShellOptions> ShellOptions::parse(const QStringList& arguments, QS
       options.home = std::filesystem::path(text.toStdString());
     } else if (arg == "--no-single-instance") {
       options.singleInstance = false;
+    } else if (arg == "--check-startup") {
+      options.checkStartup = true;
     } else if (arg.startsWith("quizdeck:", Qt::CaseInsensitive)) {
       options.urls.push_back(arg.toStdString());
     } else if (arg == "--help" || arg == "-h") {
@@ -126,9 +129,10 @@ ShellApplication::~ShellApplication() {
 }
 
 QString ShellApplication::instanceKey() const {
-  const QByteArray digest =
-      QCryptographicHash::hash(QByteArray::fromStdString(dataDir_.string()), QCryptographicHash::Sha1).toHex();
-  return "quizdeck-" + QString::fromLatin1(digest.left(16));
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const auto path = platform::desktop::InstanceSocket::socketPath(
+      dataDir_, runtime && *runtime ? std::optional<std::filesystem::path>(runtime) : std::nullopt);
+  return path ? QString::fromStdString(path->string()) : QString();
 }
 
 bool ShellApplication::start() {
@@ -191,7 +195,8 @@ bool ShellApplication::start() {
 
 void ShellApplication::openUrl(const QString& url) {
   if (!delegate_) return;
-  log::debug("open url:{}", url.toStdString());
+  // The address carries the password: only the fact of the hand-off is logged.
+  log::info("open url: a sign-on hand-off ({} characters)", url.size());
   delegate_->applicationOpenURL(url.toStdString());
   if (window_) {
     window_->show();
@@ -203,9 +208,17 @@ void ShellApplication::openUrl(const QString& url) {
 // ---------------------------------------------------------------- single instance
 
 bool ShellApplication::forwardToRunningInstance() {
+  const QString key = instanceKey();
+  if (key.isEmpty()) return false;
   QLocalSocket socket;
-  socket.connectToServer(instanceKey());
+  socket.connectToServer(key);
   if (!socket.waitForConnected(500)) return false;
+  // The address holds a password: it goes only to a process of this user.
+  if (!platform::desktop::InstanceSocket::peerIsThisUser(static_cast<int>(socket.socketDescriptor()))) {
+    log::warn("quizdeck: the single-instance socket is held by another user; not handing over");
+    socket.abort();
+    return false;
+  }
   QByteArray message;
   for (const auto& url : options_.urls) message += QByteArray::fromStdString(url) + '\n';
   if (message.isEmpty()) message = "activate\n";
@@ -216,18 +229,29 @@ bool ShellApplication::forwardToRunningInstance() {
 }
 
 void ShellApplication::listenForOtherInstances() {
+  const QString key = instanceKey();
+  if (key.isEmpty()) {
+    log::warn("quizdeck: no private directory for the single-instance socket; running without one");
+    return;
+  }
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_->listen(instanceKey())) {
+  if (!server_->listen(key)) {
     // A socket left behind by a crashed instance: nobody answered above.
-    QLocalServer::removeServer(instanceKey());
-    if (!server_->listen(instanceKey())) {
+    QLocalServer::removeServer(key);
+    if (!server_->listen(key)) {
       log::warn("quizdeck: single-instance socket unavailable: {}", server_->errorString().toStdString());
       return;
     }
   }
   connect(server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+      if (!platform::desktop::InstanceSocket::peerIsThisUser(static_cast<int>(socket->socketDescriptor()))) {
+        log::warn("quizdeck: a process of another user knocked on the single-instance socket");
+        socket->abort();
+        socket->deleteLater();
+        continue;
+      }
       auto buffer = std::make_shared<QByteArray>();
       connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
         // A hand-off is a few short lines; refuse to buffer more.

@@ -45,6 +45,7 @@ struct ShellOptions {
   ServerConfig servers;                       // --config FILE, --server URL
   std::vector<std::string> urls;              // quizdeck:// addresses handed over
   bool singleInstance = true;                 // --no-single-instance turns it off
+  bool checkStartup = false;                  // --check-startup: quit once the sign-on page loaded
 
   // Parses the arguments after the program name. Returns the error text
   // for the user when they cannot be used.
@@ -70,6 +71,9 @@ class ShellApplication final : public QObject {
   WebViewOwner& webViews() { return *webViews_; }
   platform::CookieJar& cookieJar() { return *cookieJar_; }
   const std::filesystem::path& dataDir() const { return dataDir_; }
+  // The single-instance socket of this data root (see
+  // platform/desktop/InstanceSocket.h); empty when there is no private
+  // directory for it.
   QString instanceKey() const;
   // The application's lifecycle as the window's events drive it.
   platform::ApplicationLifecycle& lifecycle() { return lifecycle_; }

@@ -5,9 +5,11 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstring>
 
 #include "QtLifecycleMonitor.h"
 #include "ShellApplication.h"
+#include "StartupCheck.h"
 
 int main(int argc, char** argv) {
   // Web pages stay reachable for screen readers: on Linux the web engine
@@ -24,13 +26,24 @@ int main(int argc, char** argv) {
   QApplication::setFont(font);
 
   QString error;
-  auto options = quizdeck::qt::ShellOptions::parse(app.arguments().mid(1), &error);
+  const QStringList arguments = app.arguments();
+  // A quizdeck: address carries a password: once read, it is wiped from the
+  // process's own argument memory, so the process list no longer shows it.
+  for (int i = 1; i < argc; ++i) {
+    if (QString::fromLocal8Bit(argv[i]).startsWith("quizdeck:", Qt::CaseInsensitive)) {
+      std::memset(argv[i], 'x', std::strlen(argv[i]));
+    }
+  }
+  auto options = quizdeck::qt::ShellOptions::parse(arguments.mid(1), &error);
   if (!options) {
     std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
     return 2;
   }
   quizdeck::qt::QtLifecycleMonitor::quitOnTerminationSignals();
+  const bool checkStartup = options->checkStartup;
   quizdeck::qt::ShellApplication shell(std::move(*options));
   if (!shell.start()) return 0;  // handed to the running instance
+  quizdeck::qt::StartupCheck check(shell, 90);
+  if (checkStartup) check.start();
   return QApplication::exec();
 }

@@ -7,6 +7,7 @@
 
 #include "platform/Platform.h"
 #include "support/FileUtil.h"
+#include "support/JsonReader.h"
 #include "support/Log.h"
 
 namespace quizdeck {
@@ -29,7 +30,7 @@ AnalyticsRecorder::AnalyticsRecorder(std::filesystem::path directory)
   std::filesystem::create_directories(directory, ec);
   const auto text = support::readFile(file_, kMaxCacheBytes);
   if (!text) return;
-  const auto cached = nlohmann::json::parse(*text, nullptr, false);
+  const auto cached = support::JsonReader::parse(*text);
   if (!cached.is_object()) {
     log::debug("analytics cache unreadable, starting empty");
     return;

@@ -200,8 +200,10 @@ QZHTTPEngine::Operation QZHTTPEngine::requestServerMaintenanceStatusWithDestinat
 
 std::shared_ptr<platform::HttpOperation> QZHTTPEngine::downloadFileFromUrl(
     const std::string& url, const std::string& path, std::function<void(double)> progress,
-    std::function<void(const nlohmann::json&)> completion, std::function<void(const KELRequestError&)> error) {
-  return engine_->downloadFileFromUrl(url, path, std::move(progress), std::move(completion), std::move(error));
+    std::function<void(const nlohmann::json&)> completion, std::function<void(const KELRequestError&)> error,
+    std::optional<std::uint64_t> maxBytes) {
+  return engine_->downloadFileFromUrl(url, path, std::move(progress), std::move(completion), std::move(error),
+                                      maxBytes);
 }
 
 std::string QZHTTPEngine::photoUrlWithPhoto(const std::string& photo) {

@@ -10,6 +10,7 @@
 // Callbacks are optional and run on the main thread; every request returns
 // the running operation (null when nothing was sent).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,11 +93,14 @@ class QZHTTPEngine final {
       const std::optional<std::string>& target, std::function<void(const std::optional<nlohmann::json>&)> completion,
       Failure failure);
   // GETs `url`, appending the body to the file at `path`. Progress is the
-  // fraction received; a body cut short fails with -1005.
+  // fraction received; a body cut short fails with -1005, one longer than
+  // `maxBytes` (absent: the queue's cap) with -1103, one that would fill the
+  // data disk with 640; a failed download leaves the file as it was.
   std::shared_ptr<platform::HttpOperation> downloadFileFromUrl(const std::string& url, const std::string& path,
                                                                std::function<void(double)> progress,
                                                                std::function<void(const nlohmann::json&)> completion,
-                                                               std::function<void(const KELRequestError&)> error);
+                                                               std::function<void(const KELRequestError&)> error,
+                                                               std::optional<std::uint64_t> maxBytes = std::nullopt);
   // <userPortalBase>/<photo>, the photo path unchanged.
   static std::string photoUrlWithPhoto(const std::string& photo);
   // Renews the gateway session key (not awaited).

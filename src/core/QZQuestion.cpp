@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/Base64.h"
+#include "support/JsonReader.h"
 #include "support/Log.h"
 #include "support/NaturalOrder.h"
 
@@ -60,7 +61,7 @@ QZQuestion QZQuestion::fromJson(const json& dictionary) {
 json QZQuestion::dictionary() const {
   std::string uploaded;
   const std::string text = answer.value_or("");
-  const json parsed = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  const json parsed = support::JsonReader::parse(text);
   if (parsed.is_object()) {
     std::vector<std::pair<std::string, std::string>> entries;  // key, Base64 value
     for (const auto& [key, value] : parsed.items()) {

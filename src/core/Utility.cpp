@@ -12,6 +12,7 @@
 #include "platform/Platform.h"
 #include "platform/SharedInstance.h"
 #include "support/Base64.h"
+#include "support/JsonReader.h"
 #include "support/NaturalOrder.h"
 
 namespace quizdeck {
@@ -155,7 +156,7 @@ std::string Utility::timeStringWithTimeInterval(std::int64_t seconds) {
 }
 
 std::string Utility::cookAnswer(const std::optional<std::string>& answer) {
-  const auto object = nlohmann::json::parse(answer.value_or(std::string()), nullptr, false);
+  const auto object = support::JsonReader::parse(answer.value_or(std::string()));
   if (!object.is_object()) return std::string();
   std::string joined;
   for (const auto& value : object) {
@@ -169,7 +170,7 @@ std::string Utility::cookAnswer(const std::optional<std::string>& answer) {
 }
 
 std::string Utility::joinedObjectiveAnswer(const std::optional<std::string>& answer) {
-  const auto object = nlohmann::json::parse(answer.value_or(std::string()), nullptr, false);
+  const auto object = support::JsonReader::parse(answer.value_or(std::string()));
   if (!object.is_object()) return std::string();
   std::vector<std::string> values;
   for (const auto& value : object) {

@@ -166,11 +166,16 @@ void QZExamAnswerViewController::tapSubmit() {
   const std::string title =
       count_ < 1 ? std::string(kConfirmTitle)
                  : "您还有" + std::to_string(count_) + "题未答，答案提交后不能修改，确定提交?";
-  // The sheet lists "继续答题" (index 0) above the prominent "提交答案" (index 1).
-  platform::presenter().showActionSheet(title, {kContinueButton}, kSubmitButton, [weak](int index) {
-    auto self = std::static_pointer_cast<QZExamAnswerViewController>(weak.lock());
-    if (self && index == 1) self->submitAnswer();
-  });
+  // The application's sheet: "继续答题" (index 0) in its list, the
+  // prominent bottom button "提交答案" (index 1).
+  auto self = std::static_pointer_cast<QZExamAnswerViewController>(shared_from_this());
+  auto sheet = std::make_shared<QZActionSheet>(title, std::weak_ptr<QZActionSheetDelegate>(self), kSubmitButton,
+                                               std::vector<std::string>{kContinueButton});
+  sheet->show();
+}
+
+void QZExamAnswerViewController::actionSheets(QZActionSheet&, std::int64_t buttonIndex) {
+  if (buttonIndex == 1) submitAnswer();
 }
 
 void QZExamAnswerViewController::submitAnswer() {

@@ -39,6 +39,7 @@
 #include "gateway/KELRequestError.h"
 #include "uikit/Color.h"
 #include "uikit/OAKTemplateViewController.h"
+#include "uikit/QZActionSheet.h"
 
 namespace quizdeck {
 
@@ -55,7 +56,7 @@ class QZExamAnswerViewControllerDelegate {
   virtual void showUnAnsweredQuestions() = 0;
 };
 
-class QZExamAnswerViewController final : public OAKTemplateViewController {
+class QZExamAnswerViewController final : public OAKTemplateViewController, public QZActionSheetDelegate {
  public:
   static constexpr const char* kTitle = "答题卡";
   static constexpr const char* kResultTitle = "最终结果";
@@ -134,6 +135,9 @@ class QZExamAnswerViewController final : public OAKTemplateViewController {
   void submitAnswer();
   // Shows the score on the result page.
   void setScore(const std::string& score);
+  // The confirmation sheet's choice: 1 "提交答案" submits, 0 "继续答题"
+  // only closes it.
+  void actionSheets(QZActionSheet& sheet, std::int64_t buttonIndex) override;
   // Observer of the clock's time-out.
   void timeout(const std::string& examId);
 

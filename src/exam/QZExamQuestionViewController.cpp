@@ -29,7 +29,8 @@ double minutesOf(const std::optional<std::string>& text) {
 }
 }  // namespace
 
-QZExamQuestionViewController::QZExamQuestionViewController() {
+QZExamQuestionViewController::QZExamQuestionViewController()
+    : clockView_(std::make_unique<QZClockView>(Rect{0, 0, 100, 23})) {
   setTitle(kTitle);
   setHidesBottomBarWhenPushed(true);
   stepView_.setDelegate(this);
@@ -97,6 +98,7 @@ void QZExamQuestionViewController::setBarColor(bool unansweredMode) {
 
 void QZExamQuestionViewController::setExam(const QZExam& exam) {
   exam_ = exam;
+  clockView_->setExamId(exam_.examid.value_or(""));
   getQuestions();
   questionIndex_ = 0;
   updateUIWithIndex(0);
@@ -146,7 +148,7 @@ std::size_t QZExamQuestionViewController::pendingCaptures() const {
   return pending;
 }
 
-void QZExamQuestionViewController::capture(Then then, bool waitAtMost) {
+void QZExamQuestionViewController::capture(bool leaving, Then then, bool waitAtMost) {
   auto once = std::make_shared<Then>(std::move(then));
   auto runThen = [once] {
     if (!*once) return;
@@ -154,7 +156,7 @@ void QZExamQuestionViewController::capture(Then then, bool waitAtMost) {
     *once = nullptr;
     next();
   };
-  const bool unansweredMode = showUnquestions_;
+  const bool unansweredMode = showUnquestions_ && leaving;
   const std::uint64_t mode = mode_;
   const std::int64_t position = questionIndex_;
   const std::string examId = exam_.examid.value_or("");
@@ -198,14 +200,14 @@ void QZExamQuestionViewController::captured(const std::optional<std::string>& an
 void QZExamQuestionViewController::setQuestionIndex(std::int64_t index) { moveTo(index, {}, false); }
 
 void QZExamQuestionViewController::moveTo(std::int64_t index, Then then, bool waitAtMost) {
-  capture(std::move(then), waitAtMost);
+  capture(true, std::move(then), waitAtMost);
   updateUIWithIndex(index);
   questionIndex_ = index;
   layoutCells();
   notifyChanged();
 }
 
-void QZExamQuestionViewController::saveAnswer() { capture(); }
+void QZExamQuestionViewController::saveAnswer() { capture(false); }
 
 void QZExamQuestionViewController::updateUIWithIndex(std::int64_t index) {
   const auto n = pageCount();
@@ -410,6 +412,7 @@ void QZExamQuestionViewController::resetClockView() {
   const auto taken = QZDatabase::sharedInstence().getExamTakenDateWithExamId(exam_.examid.value_or(""));
   const double entry = taken ? taken->secondsSince1970 : now;
   remainingSeconds_ = minutesOf(exam_.effecttime) * 60 - (now - entry);
+  clockView_->setTimeInterval(remainingSeconds_);
   notifyChanged();
 }
 
@@ -418,6 +421,7 @@ void QZExamQuestionViewController::timeLess30s(const std::string& examId) {
   auto* nav = navigationController();
   auto* card = nav ? dynamic_cast<QZExamAnswerViewController*>(nav->topViewController()) : nullptr;
   if (card && card->isShowResultView()) {
+    clockView_->invalidateTimer();
     return;
   }
   platform::presenter().showError(kTimeLess30s);

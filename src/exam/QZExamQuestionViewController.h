@@ -43,6 +43,7 @@
 
 #include "core/QZExam.h"
 #include "core/QZQuestion.h"
+#include "exam/QZClockView.h"
 #include "exam/QZExamAnswerViewController.h"
 #include "exam/QZQuestionCell.h"
 #include "exam/QZStepView.h"
@@ -119,6 +120,9 @@ class QZExamQuestionViewController final : public OAKTemplateViewController,
   double pageWidth() const { return pageWidth_; }
   double contentOffset() const { return contentOffset_; }
   bool lastScrollAnimated() const { return lastScrollAnimated_; }
+  // The exam clock in the title place (frame 0, 0, 100, 23).
+  QZClockView& clockView() { return *clockView_; }
+  const QZClockView& clockView() const { return *clockView_; }
   // The remaining seconds last handed to the clock.
   double remainingSeconds() const { return remainingSeconds_; }
   // Answers asked of the pages and not yet replied. The shell lets its loop
@@ -156,7 +160,9 @@ class QZExamQuestionViewController final : public OAKTemplateViewController,
   // Asks the page at `questionIndex_` for its answer and stores it; `then`
   // runs once the reply was handled (at once when the page could not be
   // asked; after kCaptureWait at the latest when `waitAtMost`).
-  void capture(Then then = {}, bool waitAtMost = false);
+  // `leaving`: the page is being left, so the unanswered-only mode's
+  // bookkeeping follows the reply.
+  void capture(bool leaving, Then then = {}, bool waitAtMost = false);
   void captured(const std::optional<std::string>& answer, bool unansweredMode, std::uint64_t mode,
                 std::int64_t position);
   void moveTo(std::int64_t index, Then then, bool waitAtMost);
@@ -189,6 +195,7 @@ class QZExamQuestionViewController final : public OAKTemplateViewController,
   bool lastScrollAnimated_ = false;
   double remainingSeconds_ = 0;
   std::unique_ptr<platform::Timer> saveTimer_;
+  std::unique_ptr<QZClockView> clockView_;
 };
 
 }  // namespace quizdeck

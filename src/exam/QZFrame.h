@@ -1,15 +1,11 @@
 #pragma once
-// A rectangle in points, in the coordinates of the screen that lays it out
-// (origin at the top left, below the navigation bar). Plain value.
+// The rectangles the exam screens lay out: the kit's Rect (points, origin at
+// the top left of the screen's content).
+
+#include "uikit/Rect.h"
 
 namespace quizdeck {
 
-struct QZFrame {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-  friend constexpr bool operator==(const QZFrame&, const QZFrame&) = default;
-};
+using QZFrame = Rect;
 
 }  // namespace quizdeck

@@ -5,6 +5,7 @@
 #include "gateway/Base64codeFunc.h"
 #include "platform/CookieJar.h"
 #include "platform/Platform.h"
+#include "support/JsonReader.h"
 #include "support/Log.h"
 
 namespace quizdeck {
@@ -75,11 +76,9 @@ bool CookieManager::saveCookie() {
 void CookieManager::setCookie() {
   const auto text = archiveText();
   if (!text) return;
-  json list;
-  try {
-    list = json::parse(*text);
-  } catch (const json::exception& e) {
-    log::debug("LoginCookie cannot be read: {}", e.what());
+  const json list = support::JsonReader::parse(*text);
+  if (list.is_discarded()) {
+    log::debug("LoginCookie cannot be read: not JSON");
     return;
   }
   if (!list.is_array()) {
@@ -120,11 +119,8 @@ void CookieManager::decodeCookieAndSet(const std::string& text) {
   const auto decoded = Base64codeFunc::textFromBase64String(text);
   json list;
   if (decoded) {
-    try {
-      list = json::parse(*decoded);
-    } catch (const json::exception& e) {
-      log::debug("cookie text cannot be read: {}", e.what());
-    }
+    list = support::JsonReader::parse(*decoded);
+    if (list.is_discarded()) log::debug("cookie text cannot be read: not JSON");
   } else {
     log::debug("cookie text cannot be decoded");
   }

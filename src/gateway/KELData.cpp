@@ -1,10 +1,12 @@
 #include "gateway/KELData.h"
 
+#include "support/JsonReader.h"
+
 namespace quizdeck {
 
 KELData KELData::fromResponseText(std::string_view text) {
   // A malformed reply is a failure value, never an exception.
-  nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  nlohmann::json value = support::JsonReader::parse(text);
   if (value.is_discarded() || !(value.is_object() || value.is_array())) {
     return KELData(nlohmann::json(std::string(text)));
   }

@@ -104,6 +104,10 @@ void KELHTTPEngine::setAppKey(const std::string& appKey, const std::string& appI
 
 void KELHTTPEngine::setSessionKey(const std::optional<std::string>& sessionKey) {
   if (!sessionKey || sessionKey->empty()) return;
+  if (!KELRequestForms::isWellFormedSessionKey(*sessionKey)) {
+    log::warn("a session key of unexpected form was refused");
+    return;
+  }
   sessionKey_ = sessionKey;
   KELUserDefault::sharedUserDefault().setSessionKey(sessionKey);
 }
@@ -119,8 +123,18 @@ KELHTTPEngine::Operation KELHTTPEngine::getSessionKeyWithCompletionBlock(TextBlo
   std::weak_ptr<bool> alive = alive_;
   return platform::httpQueue().enqueue(
       std::move(request),
-      [this, alive, completion](const platform::HttpResponse& response) {
+      [this, alive, completion, error](const platform::HttpResponse& response) {
         if (alive.expired()) return;
+        if (!response.text.empty() && !KELRequestForms::isWellFormedSessionKey(response.text)) {
+          // Not the gateway speaking (a captive portal's page, a proxy's
+          // error text): keep the old key and report the bad reply.
+          const platform::HttpError failure{platform::http_error::kBadServerResponse,
+                                            platform::http_error::description(platform::http_error::kBadServerResponse),
+                                            std::nullopt};
+          log::debug("获取sessionKey失败:{}", failure.description);
+          if (error) error(errorFromHttp(failure));
+          return;
+        }
         setSessionKey(response.text);
         if (completion) completion("success");
       },
@@ -227,11 +241,12 @@ KELHTTPEngine::Operation KELHTTPEngine::requestWithUrl(const std::string& url, c
 
 KELHTTPEngine::Operation KELHTTPEngine::downloadFileFromUrl(const std::string& url, const std::string& path,
                                                             ProgressBlock progress, JsonBlock completion,
-                                                            ErrorBlock error) {
+                                                            ErrorBlock error, std::optional<std::uint64_t> maxBytes) {
   platform::HttpRequest request;
   request.method = "GET";
   request.url = url;
   request.outputPath = path;
+  request.maxDownloadBytes = maxBytes;
   request.downloadProgress = std::move(progress);
   return enqueuePlain(std::move(request), std::move(completion), std::move(error));
 }

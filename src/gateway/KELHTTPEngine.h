@@ -14,6 +14,7 @@
 // every request returns the queued operation, which the caller may cancel
 // (then neither callback runs).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -118,9 +119,13 @@ class KELHTTPEngine final {
   // GETs `url`, APPENDING the body to the file at `path` (an existing file
   // is extended). A body cut short is an error (-1005). Progress is the
   // fraction received. The completion receives the reply as for
-  // requestWithUrl (empty text: the body went to the file).
+  // requestWithUrl (empty text: the body went to the file). The body may be
+  // at most `maxBytes` long (absent: the queue's default cap); a longer one,
+  // or one that would leave the data disk short of its free-space margin,
+  // fails (-1103 / 640) and a failed download takes back what it appended.
   Operation downloadFileFromUrl(const std::string& url, const std::string& path, ProgressBlock progress,
-                                JsonBlock completion, ErrorBlock error);
+                                JsonBlock completion, ErrorBlock error,
+                                std::optional<std::uint64_t> maxBytes = std::nullopt);
   // Posts one file as multipart/form-data with the fields "app_id",
   // "domain", "creator" and "resource_type" (empty when absent) and the file
   // part "myfile". Held while the network is down. The completion receives

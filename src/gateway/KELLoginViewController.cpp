@@ -1,11 +1,13 @@
 #include "gateway/KELLoginViewController.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
 
 #include "gateway/CookieManager.h"
 #include "gateway/KELHTTPEngine.h"
+#include "gateway/KELRequestForms.h"
 #include "gateway/KELUserDefault.h"
 #include "platform/CookieJar.h"
 #include "platform/HttpQueue.h"
@@ -27,6 +29,41 @@ bool isLegalInUrl(unsigned char c) {
     default:
       return false;
   }
+}
+
+// "scheme://host:port" of an absolute address, lowercase, with the default
+// port of http and https filled in; empty when the address has no host.
+std::string originOf(const std::string& url) {
+  const auto schemeEnd = url.find("://");
+  if (schemeEnd == std::string::npos || schemeEnd == 0) return {};
+  std::string scheme = url.substr(0, schemeEnd);
+  const std::size_t hostStart = schemeEnd + 3;
+  std::size_t hostEnd = url.find_first_of("/?#", hostStart);
+  if (hostEnd == std::string::npos) hostEnd = url.size();
+  std::string authority = url.substr(hostStart, hostEnd - hostStart);
+  // Credentials before "@" are no part of the origin.
+  if (const auto at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  scheme = lower(scheme);
+  authority = lower(authority);
+  std::string host = authority;
+  std::string port;
+  const auto colon = authority.rfind(':');
+  if (colon != std::string::npos && authority.find(']', colon) == std::string::npos) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon + 1);
+  }
+  if (host.empty()) return {};
+  if (port.empty()) port = scheme == "https" ? "443" : scheme == "http" ? "80" : "";
+  return scheme + "://" + host + ":" + port;
+}
+
+bool sameOrigin(const std::string& a, const std::string& b) {
+  const std::string origin = originOf(a);
+  return !origin.empty() && origin == originOf(b);
 }
 
 std::string trimmed(const std::string& text) {
@@ -269,7 +306,9 @@ void KELLoginViewController::webViewDidFailLoad(const std::string& url, const st
 
 void KELLoginViewController::webViewDidFinishLoad(const std::string& url) {
   auto& prefs = platform::preferences();
-  if (loginWebView_) {
+  // The remembered password is for the sign-on server alone: a page of any
+  // other origin (a link followed, a redirect elsewhere) never receives it.
+  if (loginWebView_ && sameOrigin(url, loginUrl_)) {
     // The remembered values go in as string literals, never as script text.
     if (const auto name = nonEmpty(prefs.stringForKey(kUserNameKey))) {
       loginWebView_->evaluate(
@@ -299,7 +338,9 @@ void KELLoginViewController::takeIdentityFromCookies() {
       sessionKey_ = cookie.value;
     }
   }
-  if (!userId_ || !sessionKey_) return;
+  // A cookie that cannot be a session key (it would be pasted into every
+  // service-call path) is no sign-on.
+  if (!userId_ || !sessionKey_ || !KELRequestForms::isWellFormedSessionKey(*sessionKey_)) return;
   // The renewal uses the user id the engine holds now; the fresh key from the
   // cookie is stored right after.
   KELHTTPEngine::sharedEngine().updateSessionKey();

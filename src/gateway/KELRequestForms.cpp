@@ -37,4 +37,14 @@ ServiceCall serviceCall(const ServiceCallParams& params, const nlohmann::json& p
   return call;
 }
 
+bool isWellFormedSessionKey(std::string_view text) {
+  if (text.empty() || text.size() > kMaxSessionKeyLength || text == "." || text == "..") return false;
+  for (const char c : text) {
+    const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                            c == '-' || c == '.' || c == '_' || c == '~';
+    if (!unreserved) return false;
+  }
+  return true;
+}
+
 }  // namespace quizdeck::KELRequestForms

@@ -7,7 +7,9 @@
 // tells the two exchanges apart by the number of segments.
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +29,13 @@ std::string sessionKeyToken(std::uint64_t milliseconds, const std::string& appKe
 // new session key.
 std::string sessionKeyUrl(const std::string& gatewayUrl, const std::string& appId, const std::string& userId,
                           const std::string& appKey, std::uint64_t milliseconds);
+
+// Whether `text` can be a gateway session key: 1 to 128 characters, each a
+// letter, a digit or one of "-._~", and not "." or "..". The key is pasted
+// into the service-call path unencoded, so anything else (a captive portal's
+// HTML page, a slash, white space) is refused rather than stored.
+inline constexpr std::size_t kMaxSessionKeyLength = 128;
+bool isWellFormedSessionKey(std::string_view text);
 
 // The payload as sent: compact JSON, UTF-8. The one serialisation both the
 // signature and the body are made from (the gateway checks the signature

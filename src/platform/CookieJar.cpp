@@ -1,10 +1,14 @@
 #include "platform/CookieJar.h"
 
+#include <libpsl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 namespace quizdeck::platform {
 namespace {
@@ -137,6 +141,28 @@ std::optional<double> parseCookieDate(std::string_view text) {
 
 }  // namespace
 
+// One registered observer and the calls of it now running.
+struct CookieJar::ObserverEntry {
+  ObserverId id = 0;
+  Observer fn;
+  std::mutex mutex;
+  std::condition_variable idle;
+  bool removed = false;
+  std::vector<std::thread::id> running;  // one entry per call in progress
+};
+
+bool CookieJar::isPublicSuffix(std::string_view domain) {
+  while (!domain.empty() && domain.front() == '.') domain.remove_prefix(1);
+  if (domain.empty()) return true;
+  const std::string name = lower(domain);
+  if (isIpAddress(name)) return false;
+  // A bare name ("com", "localhost") is shared by everything below it.
+  if (name.find('.') == std::string::npos) return true;
+  static const psl_ctx_t* list = psl_builtin();
+  if (!list) return false;
+  return psl_is_public_suffix2(list, name.c_str(), PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE) != 0;
+}
+
 bool Cookie::sameIdentity(const Cookie& other) const {
   return name == other.name && lower(domain) == lower(other.domain) && path == other.path;
 }
@@ -147,8 +173,40 @@ bool CookieJar::isExpired(const Cookie& cookie, double now) const {
   return cookie.expires && *cookie.expires <= now;
 }
 
+void CookieJar::evictForNewCookie(const std::string& domain, const void* source,
+                                  std::vector<CookieChange>& changes) {
+  const double now = clock_->now();
+  for (auto it = cookies_.begin(); it != cookies_.end();) {
+    if (isExpired(*it, now)) {
+      changes.push_back({CookieChange::Kind::Deleted, *it, source});
+      it = cookies_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto key = [](const Cookie& c) {
+    std::string d = lower(c.domain);
+    while (!d.empty() && d.front() == '.') d.erase(0, 1);
+    return d;
+  };
+  const auto sameDomain = [&](const Cookie& c) { return key(c) == domain; };
+  if (static_cast<std::size_t>(std::count_if(cookies_.begin(), cookies_.end(), sameDomain)) >=
+      kMaxCookiesPerDomain) {
+    const auto oldest = std::find_if(cookies_.begin(), cookies_.end(), sameDomain);
+    changes.push_back({CookieChange::Kind::Deleted, *oldest, source});
+    cookies_.erase(oldest);
+  }
+  if (cookies_.size() >= kMaxCookies) {
+    changes.push_back({CookieChange::Kind::Deleted, cookies_.front(), source});
+    cookies_.erase(cookies_.begin());
+  }
+}
+
 void CookieJar::setCookie(const Cookie& cookie, const void* source) {
   if (cookie.name.empty() || cookie.domain.empty()) return;
+  if (cookie.name.size() + cookie.value.size() > kMaxCookieBytes) return;
+  // A domain cookie for a public suffix would go to every site under it.
+  if (cookie.domain.front() == '.' && isPublicSuffix(cookie.domain)) return;
   Cookie stored = cookie;
   if (stored.path.empty()) stored.path = "/";
   std::vector<CookieChange> changes;
@@ -165,6 +223,9 @@ void CookieJar::setCookie(const Cookie& cookie, const void* source) {
       *existing = stored;
       changes.push_back({CookieChange::Kind::Set, stored, source});
     } else {
+      std::string domain = lower(stored.domain);
+      while (!domain.empty() && domain.front() == '.') domain.erase(0, 1);
+      evictForNewCookie(domain, source, changes);
       cookies_.push_back(stored);
       changes.push_back({CookieChange::Kind::Set, stored, source});
     }
@@ -272,8 +333,15 @@ std::optional<Cookie> CookieJar::parseSetCookie(const std::string& url, const st
       std::string domain = lower(attributeValue);
       while (!domain.empty() && domain.front() == '.') domain.erase(0, 1);
       if (domain.empty()) continue;
-      // A server may set cookies only for its own domain and its parents.
+      // A server may set cookies only for its own domain and its parents,
+      // and not for a public suffix above it; a public suffix that is the
+      // host itself only makes a host-only cookie.
       if (!domainMatches(parsed->host, domain)) return std::nullopt;
+      if (isPublicSuffix(domain)) {
+        if (domain != parsed->host) return std::nullopt;
+        cookie.domain = domain;
+        continue;
+      }
       cookie.domain = isIpAddress(domain) ? domain : "." + domain;
     } else if (key == "path") {
       if (!attributeValue.empty() && attributeValue.front() == '/') cookie.path = attributeValue;
@@ -304,38 +372,55 @@ void CookieJar::setCookiesFromResponse(const std::string& url, const std::vector
 }
 
 CookieJar::ObserverId CookieJar::addObserver(Observer observer) {
+  auto entry = std::make_shared<ObserverEntry>();
+  entry->fn = std::move(observer);
   std::lock_guard lock(observerMutex_);
-  const ObserverId id = nextObserverId_++;
-  observers_.emplace_back(id, std::make_shared<Observer>(std::move(observer)));
-  return id;
+  entry->id = nextObserverId_++;
+  observers_.push_back(entry);
+  return entry->id;
 }
 
 void CookieJar::removeObserver(ObserverId id) {
-  // Taking the observer lock waits for a notification running on another
-  // thread to finish.
-  std::lock_guard lock(observerMutex_);
-  std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
+  std::shared_ptr<ObserverEntry> entry;
+  {
+    std::lock_guard lock(observerMutex_);
+    const auto it = std::find_if(observers_.begin(), observers_.end(), [id](const auto& e) { return e->id == id; });
+    if (it == observers_.end()) return;
+    entry = *it;
+    observers_.erase(it);
+  }
+  // Wait for the calls on other threads; one on this thread is the caller.
+  const auto self = std::this_thread::get_id();
+  std::unique_lock lock(entry->mutex);
+  entry->removed = true;
+  entry->idle.wait(lock, [&] {
+    return std::all_of(entry->running.begin(), entry->running.end(), [&](const auto& t) { return t == self; });
+  });
 }
 
 void CookieJar::notify(const std::vector<CookieChange>& changes) {
   if (changes.empty()) return;
-  // Observers run without the lock held, so one may add or remove observers;
-  // an observer removed meanwhile is not called again.
+  // Observers run without the jar's lock held, so one may add or remove
+  // observers; one removed meanwhile is not called again.
+  const auto self = std::this_thread::get_id();
   for (const CookieChange& change : changes) {
-    decltype(observers_) snapshot;
+    std::vector<std::shared_ptr<ObserverEntry>> snapshot;
     {
       std::lock_guard lock(observerMutex_);
       snapshot = observers_;
     }
     for (const auto& entry : snapshot) {
-      const auto entryId = entry.first;
-      bool stillRegistered = false;
       {
-        std::lock_guard lock(observerMutex_);
-        stillRegistered = std::any_of(observers_.begin(), observers_.end(),
-                                      [entryId](const auto& e) { return e.first == entryId; });
+        std::lock_guard lock(entry->mutex);
+        if (entry->removed) continue;
+        entry->running.push_back(self);
       }
-      if (stillRegistered) (*entry.second)(change);
+      entry->fn(change);
+      {
+        std::lock_guard lock(entry->mutex);
+        entry->running.erase(std::find(entry->running.begin(), entry->running.end(), self));
+      }
+      entry->idle.notify_all();
     }
   }
 }

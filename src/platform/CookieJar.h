@@ -13,6 +13,12 @@
 // without the dot (host-only) goes to exactly that host. A cookie goes to a
 // path when its path is the request path or a directory prefix of it, and a
 // secure cookie goes only over https. Expired cookies are never returned.
+//
+// No cookie is kept for a public suffix (".com", ".com.cn", ".github.io":
+// libpsl's list), so no site can plant a cookie for every other site under
+// it. The jar is bounded: at most kMaxCookiesPerDomain per domain and
+// kMaxCookies in all, the oldest stored going first when a new one arrives;
+// a cookie whose name and value exceed kMaxCookieBytes is refused.
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -57,13 +64,24 @@ class CookieJar final {
   using Observer = std::function<void(const CookieChange&)>;
   using ObserverId = std::uint64_t;
 
+  static constexpr std::size_t kMaxCookiesPerDomain = 50;
+  static constexpr std::size_t kMaxCookies = 1000;
+  static constexpr std::size_t kMaxCookieBytes = 4096;
+
+  // Whether cookies for `domain` (lower case, with or without a leading dot)
+  // would reach sites of different owners: a public suffix or a bare
+  // top-level name.
+  static bool isPublicSuffix(std::string_view domain);
+
   explicit CookieJar(std::shared_ptr<const Clock> clock);
   CookieJar(const CookieJar&) = delete;
   CookieJar& operator=(const CookieJar&) = delete;
 
   // Stores the cookie, replacing one with the same identity (which keeps its
   // place in the order). A cookie whose expiry has passed deletes the stored
-  // one instead. A cookie without name or domain is ignored.
+  // one instead. A cookie without name or domain, for a public suffix, or
+  // too large is ignored. A new cookie over the bounds pushes the oldest of
+  // its domain (or of the jar) out, with a Deleted change.
   void setCookie(const Cookie& cookie, const void* source = nullptr);
   // Every live cookie, in the order first stored.
   std::vector<Cookie> cookies() const;
@@ -93,19 +111,24 @@ class CookieJar final {
   // before touching main-thread objects), after the jar's lock is released.
   // An observer must not block waiting on another thread. Once
   // removeObserver() returns, that observer is not running and is not called
-  // again.
+  // again: removeObserver() waits for calls running on other threads to end
+  // (a call on the removing thread itself, an observer removing itself, is
+  // not waited for).
   ObserverId addObserver(Observer observer);
   void removeObserver(ObserverId id);
 
  private:
+  struct ObserverEntry;
   void notify(const std::vector<CookieChange>& changes);
   bool isExpired(const Cookie& cookie, double now) const;
+  // Makes room for one more cookie of `domain`; mutex_ held.
+  void evictForNewCookie(const std::string& domain, const void* source, std::vector<CookieChange>& changes);
 
   std::shared_ptr<const Clock> clock_;
   mutable std::mutex mutex_;
   std::vector<Cookie> cookies_;
-  std::recursive_mutex observerMutex_;
-  std::vector<std::pair<ObserverId, std::shared_ptr<Observer>>> observers_;
+  std::mutex observerMutex_;
+  std::vector<std::shared_ptr<ObserverEntry>> observers_;
   ObserverId nextObserverId_ = 1;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "support/JsonReader.h"
+
 namespace quizdeck::platform {
 
 namespace http_error {
@@ -17,13 +19,15 @@ std::string description(std::int64_t code) {
     case kNetworkConnectionLost: return "The network connection was lost.";
     case kNotConnectedToInternet: return "The Internet connection appears to be offline.";
     case kTooManyRedirects: return "too many HTTP redirects";
+    case kBadServerResponse: return "The server returned a bad response.";
     case kDataLengthExceedsMaximum: return "The requested resource exceeds the maximum size allowed.";
     case kSecureConnectionFailed: return "An SSL error has occurred and a secure connection to the server cannot be made.";
     case kCannotCreateFile: return "The file could not be created.";
     case kCannotWriteToFile: return "The file could not be written.";
+    case kOutOfSpace: return "The file couldn\u2019t be saved because there isn\u2019t enough space.";
     default: break;
   }
-  if (code >= 400 && code <= 599) {
+  if (code >= 300 && code <= 599) {
     return "The operation couldn\u2019t be completed. (HTTP status " + std::to_string(code) + ")";
   }
   return "An unknown error occurred.";
@@ -78,7 +82,7 @@ std::string formEncode(const std::vector<std::pair<std::string, std::string>>& p
 }
 
 std::optional<nlohmann::json> decodeJsonContainer(const std::string& text) {
-  nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  nlohmann::json value = support::JsonReader::parse(text);
   if (value.is_object() || value.is_array()) return value;
   return std::nullopt;
 }

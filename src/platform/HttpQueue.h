@@ -11,8 +11,11 @@
 // cancellation is exact when cancel() is called on the main thread (a
 // callback already posted checks the flag before running).
 //
-// Failures: an HTTP status of 400 to 599 fails with code = the status (the
-// body stays readable in HttpError::response). Transport failures carry the
+// Failures: an HTTP status of 300 to 599 that is not a redirect the queue
+// follows fails with code = the status (the body stays readable in
+// HttpError::response); only a 2xx is a success. A status the protocol does
+// not have (600 and above, or below 200 as a final answer) fails with
+// kBadServerResponse. Transport failures carry the
 // URL-loading codes below, so screens can tell a lost connection (-1005) from
 // the rest. A body cut short of its Content-Length is a failure (-1005),
 // never a success.
@@ -43,10 +46,15 @@ inline constexpr std::int64_t kCannotConnectToHost = -1004;
 inline constexpr std::int64_t kNetworkConnectionLost = -1005;
 inline constexpr std::int64_t kNotConnectedToInternet = -1009;
 inline constexpr std::int64_t kTooManyRedirects = -1007;
+// A reply that is no valid HTTP answer to the request: a status outside
+// 100..599, or a redirect without a Location.
+inline constexpr std::int64_t kBadServerResponse = -1011;
 inline constexpr std::int64_t kDataLengthExceedsMaximum = -1103;
 inline constexpr std::int64_t kSecureConnectionFailed = -1200;
 inline constexpr std::int64_t kCannotCreateFile = -3000;
 inline constexpr std::int64_t kCannotWriteToFile = -3003;
+// The data disk would fall below the download's free-space margin.
+inline constexpr std::int64_t kOutOfSpace = 640;
 inline constexpr std::int64_t kUnknown = -1;
 // The text the platform shows for a code ("The request timed out." ...).
 std::string description(std::int64_t code);
@@ -62,6 +70,11 @@ struct HttpFilePart {
   std::string data;         // the file's bytes
 };
 
+inline constexpr std::uint64_t kDefaultMaxDownloadBytes = 1024ull * 1024 * 1024;
+// Room kept for the answers database and the preferences, which must still
+// be writable after a download.
+inline constexpr std::uint64_t kDefaultMinFreeDiskBytes = 64ull * 1024 * 1024;
+
 struct HttpRequest {
   std::string method = "GET";
   std::string url;  // absolute http(s) address, sent as given
@@ -76,8 +89,18 @@ struct HttpRequest {
   // File parts make the body multipart/form-data (params as text fields).
   std::vector<HttpFilePart> fileParts;
   // When set, the response body of a success (2xx) is APPENDED to this file
-  // (created when missing) instead of kept in HttpResponse::text.
+  // (created when missing) instead of kept in HttpResponse::text. A download
+  // that fails or is cancelled takes back what it appended (a file it
+  // created is removed), so only complete bodies ever stay.
   std::string outputPath;
+  // Cap of a download to outputPath: it fails with kDataLengthExceedsMaximum
+  // as soon as the body would grow past this many bytes (at once when the
+  // server declares a longer Content-Length). Absent: kDefaultMaxDownloadBytes.
+  std::optional<std::uint64_t> maxDownloadBytes;
+  // Free space a download must leave on the disk of outputPath; it fails
+  // with kOutOfSpace before it would eat into it. Absent:
+  // kDefaultMinFreeDiskBytes.
+  std::optional<std::uint64_t> minFreeDiskBytes;
   // Idle time-out: the transfer fails with kTimedOut when connecting, or no
   // byte moves, for this long. Absent: the queue's default (30 s).
   std::optional<double> timeoutSeconds;

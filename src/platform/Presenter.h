@@ -6,12 +6,31 @@
 // presenter records what is shown and lets tests press buttons.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace quizdeck::platform {
 
 using AlertId = int;
+
+// A panel the application lays out and draws itself (its own action sheet),
+// shown over the dimmed window. The presenter holds it while it is shown and
+// forwards the user's choices; the panel decides what a choice does, and
+// closes itself through Presenter::dismissPanel().
+class PresentedPanel {
+ public:
+  PresentedPanel() = default;
+  PresentedPanel(const PresentedPanel&) = delete;
+  PresentedPanel& operator=(const PresentedPanel&) = delete;
+  virtual ~PresentedPanel() = default;
+  virtual std::string panelTitle() const = 0;
+  // The button titles, in the order of the indices pressPanelButton() takes.
+  virtual std::vector<std::string> panelButtons() const = 0;
+  virtual void pressPanelButton(int index) = 0;
+  // A tap on the dimmed window outside the panel (or Escape).
+  virtual void tapOutsidePanel() = 0;
+};
 
 class Presenter {
  public:
@@ -31,6 +50,13 @@ class Presenter {
   // `cancelTitle` is not empty (its index is buttons.size()).
   virtual AlertId showActionSheet(const std::string& title, const std::vector<std::string>& buttons,
                                   const std::string& cancelTitle, ButtonHandler onButton) = 0;
+
+  // Lays `panel` over the dimmed window and keeps it alive until
+  // dismissPanel() with the same panel; showing a shown panel does nothing.
+  virtual void presentPanel(std::shared_ptr<PresentedPanel> panel) = 0;
+  // Takes the panel away (animated where the presenter animates); unknown
+  // panels are ignored.
+  virtual void dismissPanel(const PresentedPanel& panel) = 0;
 
   // The progress overlay. Each call replaces the current overlay; success and
   // error overlays dismiss themselves after a moment.

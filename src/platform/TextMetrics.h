@@ -1,5 +1,6 @@
 #pragma once
-// Measures text for layouts that decide behaviour (cell heights).
+// Measures text for layouts that decide behaviour (cell heights, how far a
+// running label scrolls).
 
 #include <string>
 
@@ -14,6 +15,9 @@ class TextMetrics {
   // Height in points of `text` wrapped at `width` points in the system font
   // of `fontSize` points.
   virtual double heightForText(const std::string& text, double width, double fontSize) const = 0;
+  // Width in points of `text` on one line in the system font of `fontSize`
+  // points; 0 for the empty text.
+  virtual double widthForText(const std::string& text, double fontSize) const = 0;
 };
 
 }  // namespace quizdeck::platform

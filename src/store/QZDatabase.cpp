@@ -177,8 +177,17 @@ bool QZDatabase::updateAnswer(const std::optional<std::string>& answer, const st
                               const std::string& examId) {
   Session db(database_.get());
   if (!db) return false;
-  return db->executeUpdate("update question set answer=?, updatetime=? where testid=? and examid=?",
-                           {textValue(answer), nowSeconds(), questionId, examId});
+  if (!db->executeUpdate("update question set answer=?, updatetime=? where testid=? and examid=?",
+                         {textValue(answer), nowSeconds(), questionId, examId})) {
+    return false;
+  }
+  // No row: the exam's questions were never inserted, so the answer went
+  // nowhere. That must not look like a saved answer.
+  if (db->changes() == 0) {
+    log::warn("answer of question {} in exam {} was not stored: no such question", questionId, examId);
+    return false;
+  }
+  return true;
 }
 
 std::optional<std::string> QZDatabase::getAnswerForQuestion(const std::string& questionId, const std::string& examId) {

@@ -70,7 +70,8 @@ class QZDatabase final : public OAKDatabaseManager {
   // gives true.
   bool insertQuestions(const std::vector<QZQuestion>& questions, const std::string& examId);
   // Stores the answer (none stores NULL) and updatetime now; true once it is
-  // durably on disk (also when no row matched).
+  // durably on disk. False (and a log line) when no question row matched:
+  // the answer was stored nowhere, and a caller must not show it as saved.
   bool updateAnswer(const std::optional<std::string>& answer, const std::string& questionId,
                     const std::string& examId);
   // The stored answer: "" when there is no such question, none when the

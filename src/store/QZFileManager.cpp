@@ -1,5 +1,6 @@
 #include "store/QZFileManager.h"
 
+#include <string_view>
 #include <system_error>
 
 #include "core/QZHTTPEngine.h"
@@ -7,6 +8,7 @@
 #include "platform/Platform.h"
 #include "platform/SharedInstance.h"
 #include "support/FileUtil.h"
+#include "support/JsonReader.h"
 #include "support/Log.h"
 #include "support/SafeName.h"
 
@@ -35,6 +37,17 @@ void removeQuietly(const std::vector<fs::path>& paths) {
 KELRequestError extractionFailed() {
   return {requestcode::kExtractionFailed, QZFileManager::kExtractionFailedMessage};
 }
+
+// The paper description at the package's root marks it complete.
+bool isPackageMarker(std::string_view entryName) {
+  constexpr std::string_view kSuffix = ".json";
+  return entryName.find_first_of("/\\") == std::string_view::npos && entryName.size() > kSuffix.size() &&
+         entryName.substr(entryName.size() - kSuffix.size()) == kSuffix;
+}
+
+// Local headers, central directory entries and a generous name per entry.
+constexpr std::uint64_t kArchiveBytesPerEntry = 1024;
+constexpr std::uint64_t kArchiveSlack = 1024 * 1024;
 
 }  // namespace
 
@@ -104,21 +117,48 @@ std::shared_ptr<platform::HttpOperation> QZFileManager::downloadExamWithExam(con
   const support::ZipLimits limits = limits_;
   const fs::path destination = *directory;
   auto completion = [partial, target, destination, limits, success, failure](const nlohmann::json& object) {
-    std::error_code renameError;
-    fs::rename(partial, target, renameError);
-    std::string error;
-    if (renameError) {
-      log::debug("files: cannot move the download into place: {}", renameError.message());
-    } else if (support::extractZip(target, destination, limits, &error)) {
-      if (success) success(object);
-      return;
+    // The worker reports through the loop that is current now.
+    auto loop = platform::current().mainLoop;
+    platform::worker().dispatch([=]() mutable {
+      std::error_code renameError;
+      fs::rename(partial, target, renameError);
+      std::string error;
+      bool ok = false;
+      if (renameError) {
+        log::debug("files: cannot move the download into place: {}", renameError.message());
+      } else if (support::extractZip(target, destination, limits, &error, isPackageMarker)) {
+        ok = true;
+      } else {
+        log::debug("files: extraction of {} failed: {}", target.string(), error);
+      }
+      // The callbacks leave this thread with the report and end on the main
+      // thread, where whatever they hold belongs.
+      loop->post([ok, object = std::move(object), success = std::move(success), failure = std::move(failure)] {
+        if (ok) {
+          if (success) success(object);
+        } else if (failure) {
+          failure(extractionFailed());
+        }
+      });
+    });
+  };
+  auto downloadFailure = [failure](const KELRequestError& error) {
+    if (!failure) return;
+    if (error.messageCode == platform::http_error::kDataLengthExceedsMaximum) {
+      failure({requestcode::kShowMessage, kPackageTooLargeMessage});
+    } else if (error.messageCode == platform::http_error::kOutOfSpace) {
+      failure({requestcode::kShowMessage, kDiskFullMessage});
     } else {
-      log::debug("files: extraction of {} failed: {}", target.string(), error);
+      failure(error);
     }
-    if (failure) failure(extractionFailed());
   };
   return QZHTTPEngine::sharedInstence().downloadFileFromUrl(*exam.url, partial.string(), std::move(progress),
-                                                            std::move(completion), std::move(failure));
+                                                            std::move(completion), std::move(downloadFailure),
+                                                            packageDownloadLimit());
+}
+
+std::uint64_t QZFileManager::packageDownloadLimit() const {
+  return limits_.maxTotalBytes + limits_.maxEntries * kArchiveBytesPerEntry + kArchiveSlack;
 }
 
 bool QZFileManager::unzipExamWithExamId(const std::string& examId) {
@@ -126,7 +166,7 @@ bool QZFileManager::unzipExamWithExamId(const std::string& examId) {
   if (!directory) return false;
   const fs::path zip = *examsPath_ / (directory->filename().string() + ".zip");
   std::string error;
-  if (!support::extractZip(zip, *directory, limits_, &error)) {
+  if (!support::extractZip(zip, *directory, limits_, &error, isPackageMarker)) {
     log::debug("files: extraction of {} failed: {}", zip.string(), error);
     return false;
   }
@@ -159,7 +199,7 @@ std::optional<std::vector<QZQuestion>> QZFileManager::questionsForExamWithExamId
   if (!text) return std::nullopt;
 
   std::vector<QZQuestion> questions;
-  const auto document = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  const auto document = support::JsonReader::parse(*text);
   if (document.is_discarded() || !document.is_object()) {
     log::debug("files: paper description {} is not a JSON object", paper);
     return questions;

@@ -15,13 +15,19 @@
 // Packages come from a server and are not trusted: extraction refuses unsafe
 // entry names, caps the inflated size and the entry count, skips symbolic
 // links, and only moves the files into <examid>/ once all of them were
-// extracted (see support/Zip.h). A download always starts from an empty file
-// beside the target and replaces <examid>.zip only when it completed, so an
-// earlier package never corrupts a new one.
+// extracted (see support/Zip.h). The description is the marker of a
+// complete package: extraction flushes the pages to the disk and moves the
+// description in last, so an interrupted extraction never counts as a
+// download. A download always starts from an empty file beside the target
+// and replaces <examid>.zip only when it completed, so an earlier package
+// never corrupts a new one; it is capped at packageDownloadLimit() (no
+// archive that extraction would accept is longer) and stops before the data
+// disk runs short, so answers can still be saved.
 //
 // One instance per process (sharedInstence). Everything runs on the main
-// thread except the deletions, which run on the platform worker and report
-// back through the main loop.
+// thread except the deletions and the extraction after a download, which
+// run in order on the platform worker and report back through the main
+// loop (a package of 256 MB must not freeze the window or the clock).
 
 #include <cstdint>
 #include <filesystem>
@@ -57,6 +63,9 @@ class QZFileManager final : public OAKFileManager {
   static constexpr const char* kExtractionFailedMessage = "解压试卷错误,请重新下载";
   static constexpr const char* kDeletedMessage = "清理试卷成功";
   static constexpr const char* kCacheClearedMessage = "清理缓存成功";
+  // Shown as they are (code requestcode::kShowMessage).
+  static constexpr const char* kPackageTooLargeMessage = "试卷文件过大,请联系管理员";
+  static constexpr const char* kDiskFullMessage = "存储空间不足,请清理后重试";
 
   // The one instance, created on first call for the current user's area.
   static QZFileManager& sharedInstence();
@@ -70,7 +79,10 @@ class QZFileManager final : public OAKFileManager {
   // of success (with the download's completion object) and failure is
   // called, on the main thread; a missing examid or url fails at once,
   // inside this call, with code requestcode::kShowMessage and no request
-  // sent; a transport failure passes the download's error on; a package
+  // sent; a transport failure passes the download's error on, except that a
+  // package longer than packageDownloadLimit() fails with kShowMessage and
+  // kPackageTooLargeMessage and one that would fill the disk with
+  // kShowMessage and kDiskFullMessage (nothing of it stays); a package
   // that cannot be stored or extracted fails with
   // requestcode::kExtractionFailed and kExtractionFailedMessage. Progress
   // (0..1) is passed on as the download reports it. Returns the running
@@ -108,6 +120,9 @@ class QZFileManager final : public OAKFileManager {
   // 20000 entries.
   const support::ZipLimits& extractionLimits() const { return limits_; }
   void setExtractionLimits(const support::ZipLimits& limits) { limits_ = limits; }
+  // The longest package download accepted: an archive holds at most the
+  // inflated cap in (stored or deflated) data plus, per entry, its headers.
+  std::uint64_t packageDownloadLimit() const;
 
  protected:
   // Base initialize, then examsPath = rootPath/exams (created).

@@ -1,7 +1,9 @@
 #include "support/Log.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
+#include <regex>
 
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -38,7 +40,56 @@ spdlog::level::level_enum toSpd(Level level) {
 
 }  // namespace
 
-void write(Level level, const std::string& line) {
+std::string redactSecrets(std::string_view line) {
+  static const char* kMask = "***";
+  // Cheap test first: most lines hold none of the shapes below.
+  static const std::regex kCandidate(
+      R"(\*&\*|external-gateway/|pass|pwd|psw|session|token|secret|cookie|authorization)", std::regex::icase);
+  std::string text(line);
+  if (!std::regex_search(text, kCandidate)) return text;
+
+  // A credential hand-off: "<address>*&*<name>*&*<password>" and any
+  // fragment of it.
+  static const std::regex kHandOff(R"(\*&\*\S*)");
+  text = std::regex_replace(text, kHandOff, std::string("*&*") + kMask);
+  // name=value, name: value, "name":"value" for the names secrets go by.
+  static const std::regex kNamed(
+      R"re(((?:pass(?:word|wd)?|pwd|psw|preLoginUserPSW|session_?key|token|secret|authorization)["']?\s*[=:]\s*["']?)([^\s&"',;}]+))re",
+      std::regex::icase);
+  text = std::regex_replace(text, kNamed, std::string("$1") + kMask);
+  // Cookie headers carry session cookies whatever their names.
+  static const std::regex kCookieHeader(R"(((?:set-)?cookie:\s*)[^\r\n]*)", std::regex::icase);
+  text = std::regex_replace(text, kCookieHeader, std::string("$1") + kMask);
+  // Gateway addresses: ".../external-gateway/<session key>/<app id>/..." for
+  // a service call, ".../external-gateway/<app id>/<user id>/<token>" for a
+  // session-key request.
+  static const std::regex kSessionRequest(R"((external-gateway/\d+/[^/\s?#]+/)[^/\s?#]+)");
+  text = std::regex_replace(text, kSessionRequest, std::string("$1") + kMask);
+  static const std::regex kServiceCall(R"((external-gateway/)(?!\d+/|\*\*\*)[^/\s?#]+)");
+  text = std::regex_replace(text, kServiceCall, std::string("$1") + kMask);
+  return text;
+}
+
+Level consoleLevelFor(std::string_view setting, bool releaseBuild) {
+  if (setting == "debug") return Level::debug;
+  if (setting == "info") return Level::info;
+  if (setting == "warn") return Level::warn;
+  if (setting == "error") return Level::error;
+  return releaseBuild ? Level::info : Level::debug;
+}
+
+Level defaultConsoleLevel() {
+  const char* setting = std::getenv("QUIZDECK_LOG_LEVEL");
+#ifdef NDEBUG
+  constexpr bool kRelease = true;
+#else
+  constexpr bool kRelease = false;
+#endif
+  return consoleLevelFor(setting ? std::string_view(setting) : std::string_view(), kRelease);
+}
+
+void write(Level level, const std::string& raw) {
+  const std::string line = redactSecrets(raw);
   std::shared_ptr<spdlog::logger> console;
   std::vector<std::shared_ptr<LogCapture::State>> captures;
   {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <spdlog/fmt/fmt.h>
@@ -33,9 +34,19 @@ void error(fmt::format_string<Args...> format, Args&&... args) {
   write(Level::error, fmt::format(format, std::forward<Args>(args)...));
 }
 
+// Every line passes through redactSecrets before it reaches a sink, so no
+// log line carries a password, a session key or a token at any level.
+std::string redactSecrets(std::string_view line);
+
+// The console level a build starts with: `setting` ("debug", "info",
+// "warn", "error"; from $QUIZDECK_LOG_LEVEL) when it names one, else info for
+// a release build and debug otherwise.
+Level consoleLevelFor(std::string_view setting, bool releaseBuild);
+Level defaultConsoleLevel();
+
 // Sends every line at `level` or above to standard error, with colours on a
 // terminal. Called once at start-up.
-void registerConsoleLogger(Level level = Level::debug);
+void registerConsoleLogger(Level level = defaultConsoleLevel());
 
 // Keeps every line written while it lives (for tests). Nestable.
 class LogCapture {

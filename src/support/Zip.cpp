@@ -2,8 +2,13 @@
 
 #include <minizip/unzip.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <system_error>
 
 #include "support/Log.h"
@@ -152,6 +157,25 @@ bool makeRealDirectories(const fs::path& base, const std::vector<std::string>& p
   return true;
 }
 
+// Flushes a directory's entries (a rename is durable only then).
+bool syncDirectory(const fs::path& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Flushes every file written below `directory` to the disk: one call for
+// the whole file system instead of one per page.
+bool syncFileSystemOf(const fs::path& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::syncfs(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
 }  // namespace
 
 bool isSafeEntryName(std::string_view name) {
@@ -203,7 +227,8 @@ std::optional<std::string> readZipEntry(const fs::path& zip, std::string_view na
   return content;
 }
 
-bool extractZip(const fs::path& zip, const fs::path& destination, const ZipLimits& limits, std::string* error) {
+bool extractZip(const fs::path& zip, const fs::path& destination, const ZipLimits& limits, std::string* error,
+                const ZipMarker& isMarker) {
   UnzHandle handle = openZip(zip, error);
   if (!handle) return false;
   auto* h = static_cast<unzFile>(handle.get());
@@ -259,6 +284,7 @@ bool extractZip(const fs::path& zip, const fs::path& destination, const ZipLimit
   } cleanup{staging};
 
   std::vector<std::vector<std::string>> files;
+  std::vector<std::vector<std::string>> markers;
   std::vector<std::vector<std::string>> directories;
   std::uint64_t budget = limits.maxTotalBytes;
   for (auto& raw : *entries) {
@@ -305,28 +331,44 @@ bool extractZip(const fs::path& zip, const fs::path& destination, const ZipLimit
       ok = false;
     }
     if (!ok) return false;
-    files.push_back(std::move(parts));
+    (isMarker && isMarker(entry.name) ? markers : files).push_back(std::move(parts));
   }
 
-  // Everything is in the staging directory: move it into place.
+  // Everything is in the staging directory: make it durable before any of
+  // it replaces what the destination holds.
+  if (!syncFileSystemOf(staging)) {
+    setError(error, "cannot flush the extracted files to the disk");
+    return false;
+  }
+  auto pathOf = [](fs::path base, const std::vector<std::string>& parts) {
+    for (const auto& part : parts) base /= part;
+    return base;
+  };
+  // An older marker goes first: until the new one arrives the package is
+  // not complete.
+  if (!markers.empty()) {
+    for (const auto& parts : markers) fs::remove_all(pathOf(target, parts), ec);
+    std::set<fs::path> parents;
+    for (const auto& parts : markers) parents.insert(pathOf(target, parts).parent_path());
+    for (const auto& parent : parents) {
+      if (fs::is_directory(parent, ec)) syncDirectory(parent);
+    }
+  }
   for (const auto& parts : directories) {
     if (!makeRealDirectories(target, parts, parts.size())) {
       setError(error, "cannot create directory in " + target.string());
       return false;
     }
   }
-  for (const auto& parts : files) {
+  std::set<fs::path> touched;
+  auto moveIn = [&](const std::vector<std::string>& parts) {
     if (!makeRealDirectories(target, parts, parts.size() - 1)) {
       setError(error, "cannot create directory in " + target.string());
       return false;
     }
-    fs::path from = staging;
-    fs::path to = target;
-    for (const auto& part : parts) {
-      from /= part;
-      to /= part;
-    }
-    if (!fs::exists(from, ec)) continue;  // a later entry of the same name already moved
+    const fs::path from = pathOf(staging, parts);
+    const fs::path to = pathOf(target, parts);
+    if (!fs::exists(from, ec)) return true;  // a later entry of the same name already moved
     // Remove what is there first: renaming over an existing file makes ext4
     // flush the new file's data at once (its replace-via-rename safeguard),
     // which costs a disk write per page.
@@ -336,8 +378,31 @@ bool extractZip(const fs::path& zip, const fs::path& destination, const ZipLimit
       setError(error, "cannot move " + to.string() + ": " + ec.message());
       return false;
     }
+    for (fs::path dir = to.parent_path(); dir != target.parent_path() && !dir.empty(); dir = dir.parent_path()) {
+      touched.insert(dir);
+      if (dir == target) break;
+    }
+    return true;
+  };
+  auto syncTouched = [&] {
+    for (const auto& dir : touched) {
+      if (!syncDirectory(dir)) {
+        setError(error, "cannot flush " + dir.string());
+        return false;
+      }
+    }
+    touched.clear();
+    return true;
+  };
+  for (const auto& parts : files) {
+    if (!moveIn(parts)) return false;
   }
-  return true;
+  if (!syncTouched()) return false;
+  for (const auto& parts : markers) {
+    if (!moveIn(parts)) return false;
+  }
+  touched.insert(target.parent_path());  // the destination's own entry
+  return syncTouched();
 }
 
 }  // namespace quizdeck::support

@@ -10,10 +10,15 @@
 //   2. extracts into a fresh staging directory beside the destination,
 //      counting the bytes actually inflated (a lying header cannot get past
 //      the cap) and checking every entry's CRC;
-//   3. only when everything was extracted, moves the files into the
-//      destination, replacing files of the same name.
-// A refused or failed extraction leaves the destination as it was and
-// removes the staging directory. Symbolic-link entries are skipped.
+//   3. only when everything was extracted, flushes the staged files to the
+//      disk and moves them into the destination, replacing files of the same
+//      name. Files the caller marks as markers (the file whose presence says
+//      "this package is complete") are removed from the destination before
+//      anything moves and are moved in last, after every other file and its
+//      directory entry reached the disk: a power loss or a failure half-way
+//      leaves no marker beside a half-replaced set of files.
+// A refused or failed extraction leaves the destination as it was (apart
+// from markers it removed) and removes the staging directory. Symbolic-link entries are skipped.
 // Backslashes in entry names are read as directory separators.
 //
 // Functions here are synchronous and may be called from any thread, one
@@ -21,6 +26,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,9 +62,12 @@ std::optional<std::string> readZipEntry(const std::filesystem::path& zip, std::s
                                         std::uint64_t maxBytes = 64ull * 1024 * 1024,
                                         std::string* error = nullptr);
 
+// Whether the entry of that name (as stored) is a marker, moved in last.
+using ZipMarker = std::function<bool(std::string_view entryName)>;
+
 // Extracts `zip` into `destination` (created when missing) as described
 // above. true on success; false with `error` set otherwise.
 bool extractZip(const std::filesystem::path& zip, const std::filesystem::path& destination,
-                const ZipLimits& limits = {}, std::string* error = nullptr);
+                const ZipLimits& limits = {}, std::string* error = nullptr, const ZipMarker& isMarker = {});
 
 }  // namespace quizdeck::support

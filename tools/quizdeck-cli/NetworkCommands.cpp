@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CommandTable.h"
+#include "support/JsonReader.h"
 #include "gateway/KELHTTPEngine.h"
 #include "gateway/KELUserDefault.h"
 #include "platform/CookieJar.h"
@@ -47,7 +48,7 @@ CallOptions parseCallOptions(const std::vector<std::string>& args) {
 
 int runCall(CommandContext& ctx) {
   const CallOptions options = parseCallOptions(ctx.args);
-  const nlohmann::json payload = nlohmann::json::parse(options.positional[2], nullptr, false);
+  const nlohmann::json payload = support::JsonReader::parse(options.positional[2]);
   if (!payload.is_array() && !payload.is_object()) throw CommandError("BODY_JSON must be a JSON array or object");
 
   namespace desktop = platform::desktop;

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CommandTable.h"
+#include "support/JsonReader.h"
 #include "platform/desktop/DesktopPorts.h"
 #include "support/Base64.h"
 #include "support/SafeName.h"
@@ -137,7 +138,7 @@ int packageCheck(CommandContext& ctx) {
                           ? support::readZipEntry(zip, description, kMaxDescriptionBytes, &readError)
                           : std::nullopt;
     const auto document =
-        text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json(nlohmann::json::value_t::discarded);
+        text ? support::JsonReader::parse(*text) : nlohmann::json(nlohmann::json::value_t::discarded);
     const auto questions = document.is_object() ? document.find("questions") : document.end();
     if (!rootFiles.count(description)) {
       problems.push_back("no paper description " + description + " at the root");
@@ -186,7 +187,7 @@ int packageCheck(CommandContext& ctx) {
 
 nlohmann::json decodedAnswer(const std::optional<std::string>& answer, std::string* problem) {
   if (!answer) return nullptr;
-  const auto object = nlohmann::json::parse(*answer, nullptr, false);
+  const auto object = support::JsonReader::parse(*answer);
   if (!object.is_object()) {
     *problem = "the answer is not a JSON object";
     return nullptr;

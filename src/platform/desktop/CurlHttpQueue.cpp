@@ -1,6 +1,9 @@
 #include "platform/desktop/CurlHttpQueue.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -155,6 +158,12 @@ struct Transfer {
   std::string text;
   std::FILE* file = nullptr;
   bool fileOpened = false;
+  // The output file's size before this transfer appended to it (none: it
+  // did not exist), the bytes appended, and the bytes since free space was
+  // last looked at.
+  std::optional<std::uint64_t> sizeBefore;
+  std::uint64_t written = 0;
+  std::uint64_t sinceSpaceCheck = 0;
   std::int64_t failureOverride = 0;
 
   ~Transfer() { release(); }
@@ -245,6 +254,46 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   return n;
 }
 
+// Free space is looked at again after this many bytes.
+constexpr std::uint64_t kSpaceCheckInterval = 1024 * 1024;
+
+std::uint64_t maxDownloadBytes(const Transfer& t) {
+  return t.op->request().maxDownloadBytes.value_or(kDefaultMaxDownloadBytes);
+}
+
+// Whether `more` bytes still leave the request's margin free on the disk of
+// its output file. A disk whose free space cannot be read is given the
+// benefit of the doubt (the write itself then fails when it is full).
+bool leavesMargin(const Transfer& t, std::uint64_t more) {
+  const HttpRequest& request = t.op->request();
+  const std::uint64_t margin = request.minFreeDiskBytes.value_or(kDefaultMinFreeDiskBytes);
+  std::string directory = request.outputPath;
+  const auto slash = directory.rfind('/');
+  directory = slash == std::string::npos ? std::string(".") : directory.substr(0, std::max<std::size_t>(slash, 1));
+  struct statvfs disk {};
+  if (::statvfs(directory.c_str(), &disk) != 0) return true;
+  const std::uint64_t available = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+  return available >= margin && available - margin >= more;
+}
+
+// Takes back what a failed or cancelled download appended to its file.
+void rollBackFile(Transfer& t) {
+  if (t.file) {
+    std::fclose(t.file);
+    t.file = nullptr;
+  }
+  if (!t.fileOpened) return;
+  t.fileOpened = false;
+  const std::string& path = t.op->request().outputPath;
+  if (t.sizeBefore) {
+    if (::truncate(path.c_str(), static_cast<off_t>(*t.sizeBefore)) != 0) {
+      std::remove(path.c_str());  // better no file than a torn one
+    }
+  } else {
+    std::remove(path.c_str());
+  }
+}
+
 std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const std::size_t n = size * count;
@@ -254,12 +303,40 @@ std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user)
   if (t->writingToFile()) {
     if (!t->fileOpened) {
       t->fileOpened = true;
-      t->file = std::fopen(t->op->request().outputPath.c_str(), "ab");
+      const std::string& path = t->op->request().outputPath;
+      struct stat existing {};
+      if (::stat(path.c_str(), &existing) == 0) t->sizeBefore = static_cast<std::uint64_t>(existing.st_size);
+      // A declared length is judged before the first byte is written.
+      curl_off_t declared = -1;
+      curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+      if (declared > 0 && static_cast<std::uint64_t>(declared) > maxDownloadBytes(*t)) {
+        t->failureOverride = http_error::kDataLengthExceedsMaximum;
+        return 0;
+      }
+      if (!leavesMargin(*t, declared > 0 ? static_cast<std::uint64_t>(declared) : n)) {
+        t->failureOverride = http_error::kOutOfSpace;
+        return 0;
+      }
+      t->file = std::fopen(path.c_str(), "ab");
     }
     if (!t->file) {
-      t->failureOverride = http_error::kCannotCreateFile;
+      if (t->failureOverride == 0) t->failureOverride = http_error::kCannotCreateFile;
       return 0;
     }
+    // A server that streams without end stops at the cap, not at a full disk.
+    if (t->written + n > maxDownloadBytes(*t)) {
+      t->failureOverride = http_error::kDataLengthExceedsMaximum;
+      return 0;
+    }
+    t->sinceSpaceCheck += n;
+    if (t->sinceSpaceCheck >= kSpaceCheckInterval) {
+      t->sinceSpaceCheck = 0;
+      if (!leavesMargin(*t, kSpaceCheckInterval)) {
+        t->failureOverride = http_error::kOutOfSpace;
+        return 0;
+      }
+    }
+    t->written += n;
     if (std::fwrite(data, 1, n, t->file) != n) {
       t->failureOverride = http_error::kCannotWriteToFile;
       return 0;
@@ -405,6 +482,7 @@ void CurlHttpQueue::Core::forget(const std::shared_ptr<CurlOperation>& op) {
 }
 
 void CurlHttpQueue::Core::fail(Transfer& t, std::int64_t code, std::optional<HttpResponse> response) {
+  rollBackFile(t);
   HttpError error;
   error.code = code;
   error.description = http_error::description(code);
@@ -421,12 +499,14 @@ void CurlHttpQueue::Core::finish(std::list<std::unique_ptr<Transfer>>::iterator 
     t.file = nullptr;
   }
   if (t.op->isCancelled()) {
+    rollBackFile(t);
     loop->post([op = t.op] { op->releaseCallbacks(); });
     forget(t.op);
     active.erase(it);
     return;
   }
-  if (result != CURLE_OK) {
+  // A file that could not be closed lost bytes: that is no success either.
+  if (result != CURLE_OK || t.failureOverride != 0) {
     fail(t, t.failureOverride != 0 ? t.failureOverride : codeForCurlError(result));
     active.erase(it);
     return;
@@ -461,9 +541,12 @@ void CurlHttpQueue::Core::finish(std::list<std::unique_ptr<Transfer>>::iterator 
   response.headers = std::move(t.headers);
   response.text = std::move(t.text);
   response.url = t.url;
-  if (status >= 400 && status <= 599) {
+  // Only a 2xx is a success: a redirect with nowhere to go, or a status
+  // the protocol does not have, is a failure like a 4xx or 5xx.
+  if (status < 200 || status > 299) {
+    const std::int64_t code = status >= 300 && status <= 599 ? status : http_error::kBadServerResponse;
     response.json = http::decodeJsonContainer(response.text);
-    fail(t, status, std::move(response));
+    fail(t, code, std::move(response));
     active.erase(it);
     return;
   }
@@ -591,6 +674,7 @@ void CurlHttpQueue::Core::run() {
   for (auto& t : active) {
     t->op->markCancelled();
     curl_multi_remove_handle(m, t->easy);
+    rollBackFile(*t);
   }
   active.clear();
   for (auto& op : waiting) op->markCancelled();

@@ -7,6 +7,7 @@
 #include <plist/plist.h>
 
 #include "support/FileUtil.h"
+#include "support/JsonReader.h"
 #include "support/Log.h"
 #include "support/Plist.h"
 
@@ -141,7 +142,7 @@ FileKeychain::FileKeychain(std::filesystem::path file) : file_(std::move(file)) 
 nlohmann::json FileKeychain::load() const {
   auto text = support::readFile(file_, 1024 * 1024);
   if (!text) return nlohmann::json::object();
-  auto items = nlohmann::json::parse(*text, nullptr, false);
+  auto items = support::JsonReader::parse(*text);
   if (!items.is_object()) {
     log::error("keychain file {} is unreadable", file_.string());
     return nlohmann::json::object();

@@ -1,5 +1,6 @@
 #include "platform/headless/HeadlessPorts.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -39,6 +40,24 @@ AlertId RecordingPresenter::showActionSheet(const std::string& title, const std:
   if (!cancelTitle.empty()) all.push_back(cancelTitle);
   shown.push_back({nextId_, true, title, {}, all, std::move(onButton), true});
   return nextId_++;
+}
+
+void RecordingPresenter::presentPanel(std::shared_ptr<PresentedPanel> panel) {
+  if (!panel || std::find(panels.begin(), panels.end(), panel) != panels.end()) return;
+  panels.push_back(panel);
+  panelHistory.push_back(std::move(panel));
+}
+
+void RecordingPresenter::dismissPanel(const PresentedPanel& panel) {
+  std::erase_if(panels, [&](const auto& shownPanel) { return shownPanel.get() == &panel; });
+}
+
+bool RecordingPresenter::pressPanel(int index) {
+  if (panels.empty()) return false;
+  // The panel may dismiss itself while handling the press.
+  auto panel = panels.back();
+  panel->pressPanelButton(index);
+  return true;
 }
 
 std::vector<const RecordingPresenter::Shown*> RecordingPresenter::openAlerts() const {
@@ -90,6 +109,13 @@ double FixedTextMetrics::heightForText(const std::string& text, double width, do
   }
   flush();
   return lines * 1.2 * fontSize;
+}
+
+double FixedTextMetrics::widthForText(const std::string& text, double fontSize) const {
+  std::size_t chars = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++chars;
+  return static_cast<double>(chars) * 0.6 * fontSize;
 }
 
 }  // namespace quizdeck::platform::headless

@@ -78,6 +78,8 @@ class RecordingPresenter final : public Presenter {
                     const std::vector<std::string>& buttons, ButtonHandler onButton) override;
   AlertId showActionSheet(const std::string& title, const std::vector<std::string>& buttons,
                           const std::string& cancelTitle, ButtonHandler onButton) override;
+  void presentPanel(std::shared_ptr<PresentedPanel> panel) override;
+  void dismissPanel(const PresentedPanel& panel) override;
   void showProgress(const std::string& status) override { overlays.push_back({Overlay::progress, status}); }
   void showSuccess(const std::string& text) override { overlays.push_back({Overlay::success, text}); }
   void showError(const std::string& text) override { overlays.push_back({Overlay::error, text}); }
@@ -92,8 +94,16 @@ class RecordingPresenter final : public Presenter {
   // The text of the newest error overlay, or empty.
   std::string lastError() const;
 
+  // The newest panel still shown, or null; presses a button of it (false
+  // when there is no panel).
+  PresentedPanel* openPanel() const { return panels.empty() ? nullptr : panels.back().get(); }
+  bool pressPanel(int index);
+
   std::vector<Shown> shown;
   std::vector<Overlay> overlays;
+  // Panels shown and not yet dismissed, oldest first; every panel ever shown.
+  std::vector<std::shared_ptr<PresentedPanel>> panels;
+  std::vector<std::shared_ptr<PresentedPanel>> panelHistory;
 
  private:
   AlertId nextId_ = 1;
@@ -104,6 +114,7 @@ class FixedTextMetrics final : public TextMetrics {
   // Every character is 0.6 of the font size wide (a CJK character counts as
   // one); lines are 1.2 of the font size high.
   double heightForText(const std::string& text, double width, double fontSize) const override;
+  double widthForText(const std::string& text, double fontSize) const override;
 };
 
 class RecordingUrlOpener final : public UrlOpener {

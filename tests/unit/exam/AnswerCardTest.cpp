@@ -58,8 +58,11 @@ class AnswerCardTest : public testing::ExamTest {
   }
   void confirm(QZExamAnswerViewController& card) {
     card.tapSubmit();
-    const bool timeOut = card.isTimeOut();
-    ASSERT_TRUE(presenter().press(timeOut ? 0 : 1));
+    if (card.isTimeOut()) {
+      ASSERT_TRUE(presenter().press(0));
+    } else {
+      ASSERT_TRUE(presenter().pressPanel(1));
+    }
     ASSERT_TRUE(runUntil([&] {
       return !presenter().overlays.empty() && presenter().overlays.back().kind !=
                                                   platform::headless::RecordingPresenter::Overlay::progress;
@@ -163,11 +166,18 @@ TEST_F(AnswerCardTest, ConfirmationTitlesAndButtons) {
     SCOPED_TRACE(c.title);
     auto card = open(paper(4, c.answered), c.timeOut);
     card->tapSubmit();
-    ASSERT_EQ(presenter().openAlerts().size(), 1u);
-    EXPECT_EQ(presenter().openAlerts()[0]->title, c.title);
-    EXPECT_EQ(presenter().openAlerts()[0]->buttons, c.buttons);
-    // "继续答题" / "取消" only closes the sheet.
-    presenter().press(c.timeOut ? 1 : 0);
+    if (c.timeOut) {  // the platform's sheet
+      ASSERT_EQ(presenter().openAlerts().size(), 1u);
+      EXPECT_EQ(presenter().openAlerts()[0]->title, c.title);
+      EXPECT_EQ(presenter().openAlerts()[0]->buttons, c.buttons);
+      presenter().press(1);  // "取消"
+    } else {  // the application's own sheet
+      ASSERT_NE(presenter().openPanel(), nullptr);
+      EXPECT_EQ(presenter().openPanel()->panelTitle(), c.title);
+      EXPECT_EQ(presenter().openPanel()->panelButtons(), c.buttons);
+      presenter().pressPanel(0);  // "继续答题" only closes the sheet
+      EXPECT_EQ(presenter().openPanel(), nullptr);
+    }
     loop().runUntilIdle();
     EXPECT_TRUE(calls(kUpload).empty());
     stacks->exams->popToRootViewController(false);
@@ -203,7 +213,7 @@ TEST_F(AnswerCardTest, AcceptedSubmissionShowsTheResultPageAndCleansThePackage) 
   ASSERT_TRUE(runUntil([] { return !QZFileManager::sharedInstence().pathForExamWithExamId("E1"); }));
   // The answers stay in the local database; a second submit does nothing.
   card->tapSubmit();
-  EXPECT_TRUE(presenter().openAlerts().empty());
+  EXPECT_EQ(presenter().openPanel(), nullptr);
   // Back lands on the results tab at its root.
   card->tapLeftBarButton();
   EXPECT_EQ(stacks->tabs->selectedIndex(), 1u);
@@ -274,8 +284,8 @@ TEST_F(AnswerCardTest, OtherFailuresLeaveTheCardAsItWasForAnotherTry) {
     EXPECT_EQ(submitSuccessPosts, 0);
     // The candidate can try again.
     card->tapSubmit();
-    EXPECT_EQ(presenter().openAlerts().size(), 1u);
-    presenter().press(0);
+    ASSERT_NE(presenter().openPanel(), nullptr);
+    presenter().pressPanel(0);
     stacks->exams->popToRootViewController(false);
     loop().runUntilIdle();
   }

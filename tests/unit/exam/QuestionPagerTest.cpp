@@ -311,9 +311,29 @@ TEST_F(QuestionPagerTest, RemainingTimeCountsFromTheStoredEntryTime) {
   clock().advance(1000);  // entered at this moment
   auto pager = open(2, exam("E1", 90));
   EXPECT_DOUBLE_EQ(pager->remainingSeconds(), 5400);
+  EXPECT_EQ(pager->clockView().examId(), "E1");
+  EXPECT_EQ(pager->clockView().timeText(), "90:01");
   clock().advance(6000);  // away for 100 minutes
   platform().notifications->post(QZExamNotifications::kDidBecomeActive);
   EXPECT_DOUBLE_EQ(pager->remainingSeconds(), -600);
+  // The clock runs out at once and the card opens in time-out mode.
+  loop().advance(2);
+  auto* card = dynamic_cast<QZExamAnswerViewController*>(stacks->top());
+  ASSERT_NE(card, nullptr);
+  EXPECT_TRUE(card->isTimeOut());
+}
+
+TEST_F(QuestionPagerTest, ThirtySecondWarningUnderTheResultPageStopsTheClock) {
+  auto pager = open(1);
+  pager->answerButtonClicked();
+  loop().runUntilIdle();
+  auto* card = dynamic_cast<QZExamAnswerViewController*>(stacks->top());
+  ASSERT_NE(card, nullptr);
+  card->setScore("0");  // the result page is up
+  ASSERT_TRUE(pager->clockView().isCounting());
+  platform().notifications->post(QZExamNotifications::kTimeLess30s, nullptr, {{"examId", "E1"}});
+  EXPECT_FALSE(pager->clockView().isCounting());
+  EXPECT_TRUE(presenter().lastError().empty());
 }
 
 // Answers on screen survive the process being killed while the candidate is

@@ -185,6 +185,114 @@ TEST_F(EngineTest, CookedCallReportsTheGatewayCodeAndDescription) {
   }
 }
 
+TEST_F(EngineTest, OnlyAWellFormedKeyBecomesTheSessionKey) {
+  signIn();
+  struct Case {
+    const char* name;
+    std::string reply;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"captive portal page", "<html><body>Sign in to the hotel Wi-Fi</body></html>", false},
+      {"slash", "abc/def", false},
+      {"parent segment", "..", false},
+      {"white space", "abc def", false},
+      {"line break", "abc\n", false},
+      {"too long", std::string(KELRequestForms::kMaxSessionKeyLength + 1, 'a'), false},
+      {"hex key", "0123456789abcdef0123456789abcdef", true},
+      {"longest key", std::string(KELRequestForms::kMaxSessionKeyLength, 'k'), true},
+      {"dotted key", "sk-1.A_b~2", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KELUserDefault::sharedUserDefault().setSessionKey("OLDKEY");
+    answer({200, "{}"}, c.reply);
+    log::LogCapture capture;
+    std::optional<std::string> success;
+    std::optional<KELRequestError> error;
+    engine().getSessionKeyWithCompletionBlock([&](const std::string& s) { success = s; },
+                                              [&](const KELRequestError& e) { error = e; });
+    ASSERT_TRUE(runUntil([&] { return success || error; }));
+    if (c.accepted) {
+      EXPECT_EQ(success, "success");
+      EXPECT_EQ(KELUserDefault::sharedUserDefault().sessionKey(), c.reply);
+    } else {
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->messageCode, platform::http_error::kBadServerResponse);
+      EXPECT_TRUE(capture.contains("获取sessionKey失败:"));
+      EXPECT_EQ(KELUserDefault::sharedUserDefault().sessionKey(), "OLDKEY");
+      EXPECT_EQ(engine().sessionKey(), "OLDKEY");
+    }
+  }
+  // Nor does the engine's own setter take one.
+  engine().setSessionKey("<html>");
+  EXPECT_EQ(KELUserDefault::sharedUserDefault().sessionKey(), "sk-1.A_b~2");
+}
+
+TEST_F(EngineTest, NoAnswerThatIsNotA2xxCountsAsSuccess) {
+  signIn();
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::int64_t plainCode;
+  };
+  const Case cases[] = {
+      {"redirect without a Location", {302, "", "text/plain"}, 302},
+      {"not modified", {304, "", "text/plain"}, 304},
+      {"status 600", {600, R"({"header":{"message_code":10000},"body":{}})", "application/json"}, platform::http_error::kBadServerResponse},
+      {"status 799", {799, "{}", "application/json"}, platform::http_error::kBadServerResponse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    answer(c.reply);
+    const CallResult call = cookedCall();
+    ASSERT_TRUE(call.error);
+    EXPECT_EQ(*call.error, (KELRequestError{-123456, "网络连接不可用，请稍后重试"}));
+    std::optional<KELRequestError> plain;
+    engine().requestWithUrl(gateway_.base() + "/maintain_notice.json", nullptr, "GET",
+                            [&](const nlohmann::json&) { plain = KELRequestError{10000, "success"}; },
+                            [&](const KELRequestError& e) { plain = e; });
+    ASSERT_TRUE(runUntil([&] { return plain.has_value(); }));
+    EXPECT_EQ(plain->messageCode, c.plainCode);
+  }
+}
+
+TEST_F(EngineTest, DeeplyNestedRepliesAreFailuresNotCrashes) {
+  signIn();
+  // 100,000 nested arrays: 200 KB that once overflowed the stack when the
+  // parsed value was copied.
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  const std::string deepPayload = R"({"header":{"message_code":10000},"body":{"payload":)" + deep + "}}";
+  const std::string shallow = std::string(200, '[') + std::string(200, ']');
+  struct Case {
+    const char* name;
+    std::string reply;
+    bool succeeds;
+  };
+  const Case cases[] = {
+      {"deep reply", deep, false},
+      {"deep payload", deepPayload, false},
+      {"deep inside a string is text", EngineTestGateway::envelope(10000, deep), true},
+      {"two hundred levels", R"({"header":{"message_code":10000},"body":{"payload":)" + shallow + "}}", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    answer({200, c.reply});
+    const CallResult call = cookedCall();
+    EXPECT_EQ(call.body.has_value(), c.succeeds);
+    if (!c.succeeds) {
+      ASSERT_TRUE(call.error);
+      EXPECT_EQ(call.error->messageCode, 0);
+    }
+    std::optional<nlohmann::json> plain;
+    engine().requestWithUrl(gateway_.base() + "/maintain_notice.json", nullptr, "GET",
+                            [&](const nlohmann::json& j) { plain = j; }, nullptr);
+    ASSERT_TRUE(runUntil([&] { return plain.has_value(); }));
+    // A document too deep to read arrives as its text.
+    EXPECT_EQ(plain->is_string(), !c.succeeds);
+  }
+}
+
 TEST_F(EngineTest, SessionKeyNeedsAUserId) {
   answer({200, "{}"});
   bool called = false;

@@ -297,6 +297,54 @@ INSTANTIATE_TEST_SUITE_P(Values, LoginPrefillTest,
                                            "</script><script>alert(1)</script>", "line\nbreak",
                                            "sep\xE2\x80\xA8" "arator", "用户名"));
 
+TEST_F(LoginViewControllerTest, RememberedCredentialsFillOnlyPagesOfTheSignOnOrigin) {
+  struct Case {
+    const char* name;
+    std::string page;
+    bool filled;
+  };
+  const Case cases[] = {
+      {"the sign-on form", kFormUrl, true},
+      {"another path of the sign-on server", "https://sso.example.org/cas/logout", true},
+      {"default port written out", "https://sso.example.org:443/cas/login", true},
+      {"upper-case host", "https://SSO.example.org/cas/login", true},
+      {"another host", "https://evil.example.com/cas/login", false},
+      {"a sub-domain", "https://sso.example.org.evil.example.com/cas/login", false},
+      {"plain http", "http://sso.example.org/cas/login", false},
+      {"another port", "https://sso.example.org:8443/cas/login", false},
+      {"user-info trick", "https://sso.example.org@evil.example.com/cas/login", false},
+      {"the gateway's session page", kLoadingUrl, false},
+      {"a local file", "file:///tmp/cas/login", false},
+  };
+  remember(std::string("alice"), std::string("s3cret"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show(true);
+    view().elements = {{"uname", ""}, {"pwd", ""}};
+    view().navigate(c.page);
+    view().finish(c.page);
+    loop().runUntilIdle();
+    EXPECT_EQ(view().elements.at("pwd"), c.filled ? "s3cret" : "");
+    EXPECT_EQ(view().elements.at("uname"), c.filled ? "alice" : "");
+    if (!c.filled) {
+      for (const auto& script : view().scripts) EXPECT_EQ(script.find("s3cret"), std::string::npos) << script;
+    }
+  }
+}
+
+TEST_F(LoginViewControllerTest, ASessionCookieThatCannotBeAKeyIsNoSignOn) {
+  for (const std::string& key : {std::string("<html>portal</html>"), std::string("a/b"), std::string(""),
+                                 std::string(300, 'k')}) {
+    SCOPED_TRACE(key);
+    show();
+    setCookie("remoteuserid", "u-7");
+    setCookie("session_key", key);
+    arriveAt(kLoadingUrl);
+    EXPECT_TRUE(delegate_.successes.empty());
+    EXPECT_NE(KELUserDefault::sharedUserDefault().sessionKey(), key);
+  }
+}
+
 TEST_F(LoginViewControllerTest, LoadStartKeepsWhatWasTypedIntoTheLeavingPage) {
   show();
   showForm();

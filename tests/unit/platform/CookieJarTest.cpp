@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "platform/headless/VirtualClock.h"
 
 namespace quizdeck {
@@ -108,6 +112,95 @@ TEST_F(CookieJarTest, ObserversLearnEveryChangeWithItsSource) {
   jar_.removeObserver(id);
   jar_.setCookie({"a", "1", "h.org", "/", {}, false, false});
   EXPECT_EQ(seen.size(), 4u);
+}
+
+TEST_F(CookieJarTest, NoCookieForAPublicSuffix) {
+  struct Case {
+    const char* from;
+    const char* setCookie;
+    const char* probe;  // an unrelated site under the same suffix
+    bool storedForProbe;
+  };
+  const Case cases[] = {
+      {"http://sso.example.com/", "a=1; Domain=com", "http://bank.com/", false},
+      {"http://sso.example.com/", "a=1; Domain=.com", "http://bank.com/", false},
+      {"http://a.example.com.cn/", "a=1; Domain=com.cn", "http://b.com.cn/", false},
+      {"http://me.github.io/", "a=1; Domain=github.io", "http://you.github.io/", false},
+      {"http://sso.example.com/", "a=1; Domain=example.com", "http://www.example.com/", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setCookie);
+    jar_.deleteAll();
+    jar_.setCookiesFromResponse(c.from, {c.setCookie});
+    EXPECT_EQ(!jar_.cookieHeaderForUrl(c.probe).empty(), c.storedForProbe);
+  }
+  // Nor through the store side (the web engine, an archive).
+  jar_.deleteAll();
+  jar_.setCookie({"a", "1", ".com", "/", {}, false, false});
+  jar_.setCookie({"b", "1", ".co.uk", "/", {}, false, false});
+  EXPECT_TRUE(jar_.cookies().empty());
+  // A host that is itself a suffix keeps a host-only cookie.
+  jar_.setCookiesFromResponse("http://github.io/", {"c=1; Domain=github.io"});
+  EXPECT_EQ(jar_.cookieHeaderForUrl("http://github.io/"), "c=1");
+  EXPECT_EQ(jar_.cookieHeaderForUrl("http://me.github.io/"), "");
+}
+
+TEST_F(CookieJarTest, TheJarIsBoundedPerDomainAndInTotalOldestFirstOut) {
+  std::vector<CookieChange> deleted;
+  jar_.addObserver([&](const CookieChange& c) {
+    if (c.kind == CookieChange::Kind::Deleted) deleted.push_back(c);
+  });
+  for (std::size_t i = 0; i <= CookieJar::kMaxCookiesPerDomain; ++i) {
+    jar_.setCookiesFromResponse("http://flood.example.org/", {"c" + std::to_string(i) + "=1"});
+  }
+  EXPECT_EQ(jar_.cookiesForUrl("http://flood.example.org/").size(), CookieJar::kMaxCookiesPerDomain);
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(deleted[0].cookie.name, "c0");
+  // Replacing a stored cookie makes no room.
+  jar_.setCookiesFromResponse("http://flood.example.org/", {"c1=2"});
+  EXPECT_EQ(deleted.size(), 1u);
+
+  jar_.deleteAll();
+  deleted.clear();
+  jar_.setCookie({"first", "1", "keep.example.org", "/", {}, false, false});
+  for (std::size_t i = 1; i < CookieJar::kMaxCookies; ++i) {
+    jar_.setCookie({"n", "1", "h" + std::to_string(i) + ".example.net", "/", {}, false, false});
+  }
+  ASSERT_TRUE(deleted.empty());
+  jar_.setCookie({"last", "1", "new.example.org", "/", {}, false, false});
+  EXPECT_EQ(jar_.cookies().size(), CookieJar::kMaxCookies);
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(deleted[0].cookie.name, "first");
+
+  jar_.setCookie({"big", std::string(CookieJar::kMaxCookieBytes, 'x'), "keep.example.org", "/", {}, false, false});
+  EXPECT_EQ(jar_.cookieHeaderForUrl("http://keep.example.org/"), "");
+}
+
+TEST_F(CookieJarTest, RemovedObserverIsNoLongerRunning) {
+  std::atomic<bool> entered{false};
+  std::atomic<bool> finished{false};
+  const auto id = jar_.addObserver([&](const CookieChange&) {
+    entered = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    finished = true;
+  });
+  // A response's cookie arrives on the request queue's thread.
+  std::thread queue([&] { jar_.setCookie({"a", "1", "h.org", "/", {}, false, false}); });
+  while (!entered) std::this_thread::yield();
+  jar_.removeObserver(id);
+  EXPECT_TRUE(finished) << "removeObserver returned while the observer still ran";
+  queue.join();
+
+  // An observer may remove itself without waiting for itself.
+  CookieJar::ObserverId self = 0;
+  int calls = 0;
+  self = jar_.addObserver([&](const CookieChange&) {
+    ++calls;
+    jar_.removeObserver(self);
+  });
+  jar_.setCookie({"b", "1", "h.org", "/", {}, false, false});
+  jar_.setCookie({"c", "1", "h.org", "/", {}, false, false});
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

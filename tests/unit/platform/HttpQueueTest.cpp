@@ -263,6 +263,99 @@ TEST_F(HttpQueueTest, DownloadAppendsToAnExistingFileAndOnlySuccessfulBodies) {
   EXPECT_EQ(std::filesystem::file_size(file), 7u + 200'000u);  // an error page never lands in the package
 }
 
+TEST_F(HttpQueueTest, DownloadsStopAtTheirCapOrTheDiskMarginAndLeaveNothingBehind) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  // A server that keeps streaming (chunked, no length): 8 MB here, but it
+  // could go on for ever.
+  server_.server().Get("/stream", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/zip", [](std::size_t offset, httplib::DataSink& sink) {
+      if (offset >= 8u * 1024 * 1024) {
+        sink.done();
+        return true;
+      }
+      const std::string chunk(kChunk, 'z');
+      return sink.write(chunk.data(), chunk.size());
+    });
+  });
+  server_.server().Get("/declared", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(2u * 1024 * 1024, 'd'), "application/zip");
+  });
+  const std::filesystem::path dir = platform().paths->documentsDir();
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* name;
+    const char* path;
+    std::optional<std::uint64_t> maxBytes;
+    std::optional<std::uint64_t> margin;
+    std::int64_t code;
+  };
+  const Case cases[] = {
+      {"endless stream past its cap", "/stream", 1024 * 1024, std::nullopt, http_error::kDataLengthExceedsMaximum},
+      {"declared length past the cap", "/declared", 1024 * 1024, std::nullopt, http_error::kDataLengthExceedsMaximum},
+      {"stream into a disk kept free", "/stream", std::nullopt, std::uint64_t{1} << 62, http_error::kOutOfSpace},
+      {"declared length into a disk kept free", "/declared", std::nullopt, std::uint64_t{1} << 62,
+       http_error::kOutOfSpace},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool existed : {false, true}) {
+      const std::filesystem::path file = dir / "capped.zip";
+      std::filesystem::remove(file);
+      if (existed) std::ofstream(file) << "earlier";
+      HttpRequest request = get(server_.url(c.path));
+      request.outputPath = file.string();
+      request.maxDownloadBytes = c.maxBytes;
+      request.minFreeDiskBytes = c.margin;
+      const Outcome outcome = fetch(request);
+      ASSERT_TRUE(outcome.error);
+      EXPECT_EQ(outcome.error->code, c.code);
+      EXPECT_FALSE(outcome.error->description.empty());
+      // Whatever the transfer appended is gone; what was there stays.
+      if (existed) {
+        EXPECT_EQ(support::readFile(file), "earlier");
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(file));
+      }
+    }
+  }
+  // Within its cap the same stream completes.
+  const std::filesystem::path file = dir / "whole.zip";
+  HttpRequest request = get(server_.url("/stream"));
+  request.outputPath = file.string();
+  request.maxDownloadBytes = 8u * 1024 * 1024;
+  EXPECT_TRUE(fetch(request).response);
+  EXPECT_EQ(std::filesystem::file_size(file), 8u * 1024 * 1024);
+}
+
+TEST_F(HttpQueueTest, OnlyA2xxIsASuccess) {
+  server_.server().Get("/nowhere", [](const httplib::Request&, httplib::Response& res) { res.status = 302; });
+  server_.server().Get("/odd", [](const httplib::Request& req, httplib::Response& res) {
+    res.status = std::stoi(req.get_param_value("status"));
+    res.set_content(R"({"header":{"message_code":10000}})", "application/json");
+  });
+  struct Case {
+    const char* name;
+    std::string url;
+    std::int64_t code;
+  };
+  const Case cases[] = {
+      {"redirect without a Location", server_.url("/nowhere"), 302},
+      {"status 600", server_.url("/odd?status=600"), http_error::kBadServerResponse},
+      {"status 999", server_.url("/odd?status=999"), http_error::kBadServerResponse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path file = platform().paths->documentsDir() / "odd.bin";
+    std::filesystem::create_directories(file.parent_path());
+    HttpRequest request = get(c.url);
+    request.outputPath = file.string();
+    const Outcome outcome = fetch(request);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, c.code);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "a failure leaves no file";
+  }
+}
+
 TEST_F(HttpQueueTest, RunsAtMostSixAtOnceAndFinishesTheRest) {
   std::atomic<int> inFlight{0};
   std::atomic<int> peak{0};

@@ -5,6 +5,7 @@
 
 #include "core/QZUserManager.h"
 #include "store/QZDatabase.h"
+#include "support/Log.h"
 #include "support/Sqlite.h"
 #include "testing/HeadlessTest.h"
 
@@ -242,6 +243,31 @@ TEST_F(QZDatabaseTest, AnswersSurviveARestart) {
   ASSERT_TRUE(db().updateAnswer(std::string(R"({"1":"5pys"})"), "q1", "E1"));
   restart();
   EXPECT_EQ(QZDatabase::sharedInstence().getAnswerForQuestion("q1", "E1"), R"({"1":"5pys"})");
+}
+
+TEST_F(QZDatabaseTest, AnAnswerWithNoQuestionRowIsNotReportedAsStored) {
+  ASSERT_TRUE(db().insertExam(makeExam("E1")));
+  ASSERT_TRUE(db().insertQuestions({makeQuestion("q1", "1")}, "E1"));
+  ASSERT_TRUE(db().insertExam(makeExam("E2")));  // its questions were never inserted
+  struct Case {
+    const char* name;
+    const char* question;
+    const char* exam;
+    bool stored;
+  } cases[] = {
+      {"known question", "q1", "E1", true},
+      {"unknown question", "q9", "E1", false},
+      {"exam without questions", "q1", "E2", false},
+      {"exam never entered", "q1", "E9", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log::LogCapture capture;
+    EXPECT_EQ(db().updateAnswer(std::string("{\"A\":\"QQ==\"}"), c.question, c.exam), c.stored);
+    EXPECT_EQ(capture.contains("was not stored"), !c.stored);
+  }
+  EXPECT_EQ(db().getAnswerForQuestion("q1", "E1"), "{\"A\":\"QQ==\"}");
+  EXPECT_EQ(db().getAnswerForQuestion("q1", "E2"), "");
 }
 
 TEST_F(QZDatabaseTest, WithoutAUsableFileEveryOperationFails) {

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "core/QZUserManager.h"
+#include "platform/CookieJar.h"
 #include "platform/HttpQueue.h"
+#include "platform/desktop/CurlHttpQueue.h"
 #include "store/QZFileManager.h"
 #include "support/FileUtil.h"
 #include "support/SafeName.h"
@@ -126,6 +134,7 @@ TEST_F(QZFileManagerTest, DescriptionContents) {
       {"top-level array", R"([{"testid":"x"}])", 0},
       {"top-level fragment", R"("text")", 0},
       {"non-object items still count", R"({"questions":[1,{"testid":"a"}]})", 2},
+      {"100,000 nested arrays", R"({"questions":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}", 0},
   };
   fs::create_directories(exams() / "E1");
   for (const auto& c : cases) {
@@ -260,6 +269,173 @@ TEST_F(QZFileManagerTest, MissingIdOrAddressFailsAtOnceWithoutARequest) {
   // Without callbacks nothing breaks either.
   QZExam none;
   EXPECT_EQ(files().downloadExamWithExam(none, nullptr, nullptr, nullptr), nullptr);
+}
+
+// The names moved into and deleted from one directory, in the order the
+// kernel saw them.
+class DirectoryWatch {
+ public:
+  explicit DirectoryWatch(const fs::path& directory) : fd_(inotify_init1(IN_NONBLOCK)) {
+    inotify_add_watch(fd_, directory.c_str(), IN_MOVED_TO | IN_DELETE | IN_CREATE);
+  }
+  ~DirectoryWatch() { ::close(fd_); }
+  std::vector<std::string> events() {
+    std::vector<std::string> out;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (char* p = buffer; p < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(p);
+        const char* kind = (event->mask & IN_DELETE) ? "delete " : "in ";
+        if (event->len > 0) out.push_back(kind + std::string(event->name));
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    return out;
+  }
+
+ private:
+  int fd_;
+};
+
+TEST_F(QZFileManagerTest, TheDescriptionArrivesAfterEveryPage) {
+  // The description comes first in the archive; it must still land last, and
+  // a re-extraction takes the old one away before any page is replaced.
+  for (const bool again : {false, true}) {
+    SCOPED_TRACE(again ? "over a complete package" : "fresh");
+    ASSERT_TRUE(writeTestZip(exams() / "E1.zip", soundPackage()));
+    fs::create_directories(exams() / "E1");
+    DirectoryWatch watch(exams() / "E1");
+    ASSERT_TRUE(files().unzipExamWithExamId("E1"));
+    std::vector<std::string> events = watch.events();
+    std::erase_if(events, [](const std::string& e) { return e == "in img"; });
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "in P1.json");
+    const auto firstPage = std::find(events.begin(), events.end(), "in 1.html");
+    ASSERT_NE(firstPage, events.end());
+    const auto oldDescriptionGone = std::find(events.begin(), events.end(), "delete P1.json");
+    if (again) {
+      EXPECT_LT(oldDescriptionGone, firstPage) << "the old description outlived a page";
+    }
+    EXPECT_TRUE(files().isQuestionsDownloadedWithExam(exam()));
+  }
+}
+
+// A package server on the loopback interface with the real request queue.
+class PackageServerTest : public QZFileManagerTest {
+ protected:
+  void SetUp() override {
+    QZFileManagerTest::SetUp();
+    platform().cookieJar = std::make_shared<platform::CookieJar>(platform().clock);
+    platform().httpQueue = std::make_shared<platform::desktop::CurlHttpQueue>(platform().loop, platform().cookieJar);
+    platform().install();
+    QZUserManager::sharedInstence().setLogin(std::string("zhangsan"));
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::yield();
+  }
+  void TearDown() override {
+    server_.stop();
+    thread_.join();
+    QZFileManagerTest::TearDown();
+    platform().httpQueue.reset();
+  }
+  QZExam served(const std::string& path) {
+    QZExam e = exam();
+    e.url = "http://127.0.0.1:" + std::to_string(port_) + path;
+    return e;
+  }
+  struct Outcome {
+    std::optional<nlohmann::json> completion;
+    std::optional<KELRequestError> error;
+    bool done() const { return completion || error; }
+  };
+  std::shared_ptr<platform::HttpOperation> start(const QZExam& e, Outcome& out) {
+    return files().downloadExamWithExam(
+        e, nullptr, [&out](const nlohmann::json& c) { out.completion = c; },
+        [&out](const KELRequestError& error) { out.error = error; });
+  }
+
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(PackageServerTest, APackageLongerThanExtractionCouldAcceptIsCutOffAndRemoved) {
+  files().setExtractionLimits({1024 * 1024, 100});
+  ASSERT_LT(files().packageDownloadLimit(), 8u * 1024 * 1024);
+  server_.Get("/endless.zip", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/zip", [](std::size_t offset, httplib::DataSink& sink) {
+      if (offset >= 8u * 1024 * 1024) {
+        sink.done();
+        return true;
+      }
+      const std::string chunk(64 * 1024, 'z');
+      return sink.write(chunk.data(), chunk.size());
+    });
+  });
+  Outcome out;
+  ASSERT_NE(start(served("/endless.zip"), out), nullptr);
+  ASSERT_TRUE(loop().runUntil([&] { return out.done(); }));
+  ASSERT_TRUE(out.error);
+  EXPECT_EQ(*out.error, (KELRequestError{requestcode::kShowMessage, QZFileManager::kPackageTooLargeMessage}));
+  EXPECT_FALSE(fs::exists(exams() / "E1.zip.download"));
+  EXPECT_FALSE(fs::exists(exams() / "E1.zip"));
+}
+
+// A worker that keeps its tasks until the test runs them on a thread of its
+// own.
+class HeldWorker final : public platform::Worker {
+ public:
+  void dispatch(std::function<void()> task) override {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  std::size_t held() const {
+    std::lock_guard lock(mutex_);
+    return tasks_.size();
+  }
+  void runOnAnotherThread() {
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(mutex_);
+      tasks.swap(tasks_);
+    }
+    std::thread([&tasks] {
+      for (auto& task : tasks) task();
+    }).join();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::function<void()>> tasks_;
+};
+
+TEST_F(PackageServerTest, ExtractionRunsOnTheWorkerWhileTheMainLoopGoesOn) {
+  const fs::path source = exams().parent_path() / "served.zip";
+  ASSERT_TRUE(writeTestZip(source, soundPackage()));
+  const std::string bytes = *support::readFile(source);
+  server_.Get("/p.zip", [bytes](const httplib::Request&, httplib::Response& res) {
+    res.set_content(bytes, "application/zip");
+  });
+  auto worker = std::make_shared<HeldWorker>();
+  platform::Platform ports = platform().ports();
+  ports.worker = worker;
+  platform::install(ports);
+  QZUserManager::sharedInstence().setLogin(std::string("zhangsan"));
+
+  Outcome out;
+  ASSERT_NE(start(served("/p.zip"), out), nullptr);
+  ASSERT_TRUE(loop().runUntil([&] { return out.done() || worker->held() > 0; }));
+  EXPECT_FALSE(out.done()) << "the package was extracted on the main thread";
+  EXPECT_EQ(worker->held(), 1u);
+  EXPECT_FALSE(files().isQuestionsDownloadedWithExam(exam()));
+
+  worker->runOnAnotherThread();
+  ASSERT_TRUE(loop().runUntil([&] { return out.done(); }));
+  ASSERT_TRUE(out.completion) << (out.error ? out.error->message : "");
+  EXPECT_TRUE(files().isQuestionsDownloadedWithExam(exam()));
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#include "exam/QZClockView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Utility.h"
+#include "platform/Platform.h"
+#include "uikit/OAKThemeManager.h"
+
+namespace quizdeck {
+
+QZClockView::QZClockView(Rect frame) : frame_(frame) {}
+
+QZClockView::~QZClockView() {
+  *alive_ = false;
+  invalidateTimer();
+}
+
+void QZClockView::setTimeInterval(double seconds) {
+  invalidateTimer();
+  timeInterval_ = seconds + 2.0;
+  timer_ = platform::mainLoop().scheduleTimer(1.0, true, [this] { timeFired(); });
+  timeFired();
+}
+
+void QZClockView::invalidateTimer() {
+  if (timer_) timer_->cancel();
+  timer_.reset();
+}
+
+void QZClockView::timeFired() {
+  timeInterval_ = std::max(timeInterval_ - 1.0, 0.0);
+  const double t = timeInterval_;
+  const auto whole = static_cast<std::int64_t>(std::trunc(t));
+  warning_ = t <= kWarningSeconds;
+  textColor_ = warning_ ? kWarningColor : kNormalColor;
+  iconName_ = warning_ ? kWarningIcon : kNormalIcon;
+  timeText_ = Utility::timeStringWithTimeInterval(whole);
+
+  const bool warn30 = t > 0 && t <= kWarningSeconds && whole == 30;
+  const bool timeout = t <= 0;
+  if (timeout) invalidateTimer();
+  if (warn30 || timeout) {
+    ++announcementCount_;
+    announcement_ = timeout ? "考试时间已到" : "考试时间还剩30秒";
+  }
+  // The display is up to date before anyone hears of the tick; an observer
+  // may stop or even destroy the clock.
+  const std::shared_ptr<bool> alive = alive_;
+  changed.emit();
+  if (!*alive) return;
+  if (warn30) post(kQZNotificationTimeLess30s);
+  if (!*alive) return;
+  if (timeout) post(kQZNotificationTimeout);
+}
+
+void QZClockView::post(const char* name) {
+  platform::notificationCenter().post(name, nullptr, nlohmann::json{{QZExamNotifications::kExamIdKey, examId_}});
+}
+
+std::optional<std::filesystem::path> QZClockView::iconImage() const {
+  return OAKThemeManager::themeImage(iconName_);
+}
+
+std::optional<Font> QZClockView::font() {
+  return OAKThemeManager::fontForTextTitle();
+}
+
+std::string QZClockView::accessibleText() const {
+  const auto whole = static_cast<std::int64_t>(std::trunc(timeInterval_));
+  const std::int64_t seconds = whole % 60;
+  std::string text = "剩余时间 " + std::to_string(whole / 60) + "分";
+  if (seconds < 10) text += "0";
+  return text + std::to_string(seconds) + "秒";
+}
+
+}  // namespace quizdeck
