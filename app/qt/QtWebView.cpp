@@ -11,6 +11,7 @@
 
 #include "PaperPages.h"
 #include "support/Log.h"
+#include "views/WebViewOwner.h"
 
 namespace quizdeck::qt {
 
@@ -38,7 +39,9 @@ class QtWebView::Page final : public QWebEnginePage {
   std::function<bool(const QUrl&)> shouldLoad_;
 };
 
-QtWebView::QtWebView(QWebEngineProfile* profile) : view_(new QWebEngineView) {
+QtWebView::QtWebView(QWebEngineProfile* profile, std::shared_ptr<WebViewOwner> owner)
+    : owner_(std::move(owner)), view_(new QWebEngineView) {
+  owner_->adopt(view_);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   installPage(profile, false);
 }
@@ -83,14 +86,7 @@ void QtWebView::installPage(QWebEngineProfile* profile, bool paper) {
 
 QtWebView::~QtWebView() {
   alive_.end();
-  if (view_) {
-    if (!view_->parent()) {
-      view_->deleteLater();
-    } else {
-      view_->hide();
-      view_->deleteLater();
-    }
-  }
+  if (view_) owner_->destroy(view_);
 }
 
 void QtWebView::loadRequest(const std::string& url, const std::string& method, const std::string& body,
@@ -168,7 +164,7 @@ std::string QtWebView::currentUrl() const {
 }
 
 std::shared_ptr<platform::WebView> QtWebViewFactory::makeWebView() {
-  return std::make_shared<QtWebView>(profile_);
+  return std::make_shared<QtWebView>(profile_, owner_);
 }
 
 }  // namespace quizdeck::qt

@@ -1,12 +1,15 @@
 #pragma once
 // The web view port on Qt WebEngine. Each view is a QWebEngineView over a
 // page of the shell's one off-the-record profile, whose cookie store the
-// CookieBridge keeps in step with the core's cookie jar. The shell places
-// widget() wherever the screen model shows its web view. Main thread only.
+// CookieBridge keeps in step with the core's cookie jar. The widget is kept
+// by the shell's WebViewOwner from the moment it is made until this view is
+// destroyed; views show it through a WebViewSlot. Main thread only.
 
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+
+#include <memory>
 
 #include "platform/WebView.h"
 #include "support/LifeGuard.h"
@@ -15,9 +18,11 @@ class QWebEngineProfile;
 
 namespace quizdeck::qt {
 
+class WebViewOwner;
+
 class QtWebView final : public platform::WebView {
  public:
-  explicit QtWebView(QWebEngineProfile* profile);
+  QtWebView(QWebEngineProfile* profile, std::shared_ptr<WebViewOwner> owner);
   ~QtWebView() override;
 
   void setDelegate(platform::WebViewDelegate* delegate) override { delegate_ = delegate; }
@@ -31,8 +36,7 @@ class QtWebView final : public platform::WebView {
   void stopLoading() override;
   std::string currentUrl() const override;
 
-  // The widget; owned by this object (deleted with it) unless Qt reparented
-  // it, in which case the parent may delete it first.
+  // The widget (kept by the WebViewOwner; deleted when this view goes).
   QWebEngineView* widget() const { return view_; }
 
   // The text a script value gives (see WebView::ScriptCallback).
@@ -43,6 +47,7 @@ class QtWebView final : public platform::WebView {
   // Puts a fresh page of `profile` into the view, wired to the delegate.
   void installPage(QWebEngineProfile* profile, bool paper);
   platform::WebViewDelegate* delegate_ = nullptr;
+  std::shared_ptr<WebViewOwner> owner_;
   bool paper_ = false;
   QPointer<QWebEngineView> view_;
   support::LifeGuard alive_;
@@ -50,11 +55,13 @@ class QtWebView final : public platform::WebView {
 
 class QtWebViewFactory final : public platform::WebViewFactory {
  public:
-  explicit QtWebViewFactory(QWebEngineProfile* profile) : profile_(profile) {}
+  QtWebViewFactory(QWebEngineProfile* profile, std::shared_ptr<WebViewOwner> owner)
+      : profile_(profile), owner_(std::move(owner)) {}
   std::shared_ptr<platform::WebView> makeWebView() override;
 
  private:
   QWebEngineProfile* profile_;
+  std::shared_ptr<WebViewOwner> owner_;
 };
 
 }  // namespace quizdeck::qt

@@ -19,30 +19,17 @@
 #include "QtPresenter.h"
 #include "QtWebView.h"
 #include "ShellWindow.h"
-#include "views/ScreenViews.h"
-#include "views/ExamViews.h"
-#include "views/ListViews.h"
-#include "core/AppDelegate.h"
 #include "analytics/Analytics.h"
-#include "core/AppServices.h"
-#include "screens/QZExamViewController.h"
-#include "screens/QZResultViewController.h"
-#include "gateway/CookieManager.h"
+#include "app/AppDelegate.h"
 #include "platform/CookieJar.h"
 #include "platform/Platform.h"
 #include "platform/desktop/CurlHttpQueue.h"
 #include "platform/desktop/DesktopPorts.h"
 #include "platform/desktop/DesktopStores.h"
 #include "platform/desktop/InstanceSocket.h"
-#include "screens/QZMineViewController.h"
-#include "screens/QZQRCodeScanViewController.h"
 #include "support/JsonReader.h"
 #include "support/Log.h"
-
-#if __has_include("core/QZHTTPEngine.h")
-#include "core/QZHTTPEngine.h"
-#define QUIZDECK_HAVE_SERVICE_CLIENT 1
-#endif
+#include "views/WebViewOwner.h"
 
 namespace quizdeck::qt {
 
@@ -60,10 +47,12 @@ class ShellApplication::LifecycleHooks final : public platform::ApplicationLifec
 // ---------------------------------------------------------------- options
 
 QString ShellOptions::usage() {
-  return "usage: quizdeck [--server URL] [--config FILE] [--home DIR] [--no-single-instance] [quizdeck://...]\n"
+  return "usage: quizdeck [--server URL] [--config FILE] [--home DIR] [--no-single-instance] [--check-startup] [quizdeck://...]\n"
          "  --server URL   every server base at URL (the sandbox)\n"
          "  --config FILE  JSON with ssoBase, gatewayBase, portalBase, userPortalBase, autoUpdateBase\n"
-         "  --home DIR     data root (also $QUIZDECK_HOME)\n";
+         "  --home DIR     data root (also $QUIZDECK_HOME)\n"
+         "  --check-startup  start, wait until the sign-on page has loaded, quit with 0 (1 and the reason\n"
+         "                 on stderr when it does not load within 90 s)\n";
 }
 
 std::optional<ShellOptions> ShellOptions::parse(const QStringList& arguments, QString* error) {
@@ -101,6 +90,8 @@ std::optional<ShellOptions> ShellOptions::parse(const QStringList& arguments, QS
       options.home = std::filesystem::path(text.toStdString());
     } else if (arg == "--no-single-instance") {
       options.singleInstance = false;
+    } else if (arg == "--check-startup") {
+      options.checkStartup = true;
     } else if (arg.startsWith("quizdeck:", Qt::CaseInsensitive)) {
       options.urls.push_back(arg.toStdString());
     } else if (arg == "--help" || arg == "-h") {
@@ -128,6 +119,9 @@ ShellApplication::~ShellApplication() {
   delegate_.reset();
   bridge_.reset();
   platform::uninstall();
+  // Web pages deleted later must go before their profile.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  webViews_.reset();
   delete profile_;
 }
 
@@ -169,7 +163,8 @@ bool ShellApplication::start() {
   ports.urlOpener = std::make_shared<platform::desktop::SystemUrlOpener>();
   ports.httpQueue = std::make_shared<platform::desktop::CurlHttpQueue>(loop_, cookieJar_);
   ports.cookieJar = cookieJar_;
-  ports.webViewFactory = std::make_shared<QtWebViewFactory>(profile_);
+  webViews_ = std::make_shared<WebViewOwner>();
+  ports.webViewFactory = std::make_shared<QtWebViewFactory>(profile_, webViews_);
   ports.reachability = reachability_;
   ports.camera = std::make_shared<QtCamera>();
   platform::install(std::move(ports));
@@ -177,39 +172,8 @@ bool ShellApplication::start() {
   reachability_->start();
   bridge_ = std::make_unique<CookieBridge>(profile_->cookieStore(), cookieJar_);
 
-  AppServices services = AppServices::placeholders();
-  services.makeLoginScreen = AppServices::webLoginScreen();
-  services.makeExamListScreen = [] { return std::make_shared<QZExamViewController>(); };
-  services.makeResultScreen = [] { return std::make_shared<QZResultViewController>(); };
-  services.makeMineScreen = []() -> std::shared_ptr<OAKViewController> {
-    return QZMineViewController::create([] {
-      if (AppDelegate* delegate = AppDelegate::sharedDelegate()) delegate->logout();
-    });
-  };
-  services.makeQRCodeScanScreen = []() -> std::shared_ptr<OAKViewController> {
-    return std::make_shared<QZQRCodeScanViewController>();
-  };
-  registerSignupAndMineViews();
-  services.deleteCookies = [] { CookieManager::deleteCookie(); };
-  services.updateSession = [] { QZHTTPEngine::sharedInstence().updateSession(); };
-  services.autoUpdate = [] { QZHTTPEngine::sharedInstence().autoUpdate(); };
-  services.requestServerMaintenanceStatus = [](AppServices::MaintenanceCompletion completion,
-                                               AppServices::MaintenanceFailure failure) {
-    QZHTTPEngine::sharedInstence().requestServerMaintenanceStatusWithDestinationTarget(
-        std::nullopt,
-        [completion](const std::optional<nlohmann::json>& value) {
-          if (completion) completion(value ? *value : nlohmann::json(nullptr));
-        },
-        std::move(failure));
-  };
-  services.startAnalytics = [](const std::string& appKey, const std::string& channel) {
-    Analytics::startWithAppKey(appKey, channel);
-  };
-  services.recordEvent = [](const std::string& name) { Analytics::event(name); };
-  registerExamViews();
-  registerListViews();
-  delegate_ = std::make_unique<AppDelegate>(std::move(services));
-  window_ = std::make_unique<ShellWindow>(delegate_->window());
+  delegate_ = std::make_unique<AppDelegate>();
+  window_ = std::make_unique<ShellWindow>(delegate_->window(), webViews_);
   presenter_->setHost(window_.get());
   delegate_->applicationDidFinishLaunching();
   log::info("quizdeck: data in {}, sign-on at {}, reachability from {}", dataDir_.string(),

@@ -1,10 +1,11 @@
 #pragma once
-// The desktop shell's composition root: reads the command line, installs the
-// desktop platform (Qt main loop, presenter, web views, cookie bridge,
-// reachability; libcurl request queue; plist preferences and keychain under
-// the data root), builds AppDelegate with the real sign-on screen, shows the
-// window, and forwards quizdeck: addresses to a running instance of the same
-// data root (or takes them itself). Main thread only; one per process.
+// The desktop shell's start: reads the command line, installs the desktop
+// platform (Qt main loop, presenter, web views and their owner, cookie
+// bridge, reachability; libcurl request queue; plist preferences and keychain
+// under the data root), builds AppDelegate (the application's composition
+// root, which names the screens and services), shows the window that draws
+// it, and forwards quizdeck: addresses to a running instance of the same data
+// root (or takes them itself). Main thread only; one per process.
 
 #include <QObject>
 #include <QString>
@@ -37,12 +38,14 @@ class QtLifecycleMonitor;
 class QtPresenter;
 class QtReachability;
 class ShellWindow;
+class WebViewOwner;
 
 struct ShellOptions {
   std::optional<std::filesystem::path> home;  // --home DIR (else $QUIZDECK_HOME)
   ServerConfig servers;                       // --config FILE, --server URL
   std::vector<std::string> urls;              // quizdeck:// addresses handed over
   bool singleInstance = true;                 // --no-single-instance turns it off
+  bool checkStartup = false;                  // --check-startup: quit once the sign-on page loaded
 
   // Parses the arguments after the program name. Returns the error text
   // for the user when they cannot be used.
@@ -65,6 +68,7 @@ class ShellApplication final : public QObject {
   AppDelegate& delegate() { return *delegate_; }
   ShellWindow& window() { return *window_; }
   QtPresenter& presenter() { return *presenter_; }
+  WebViewOwner& webViews() { return *webViews_; }
   platform::CookieJar& cookieJar() { return *cookieJar_; }
   const std::filesystem::path& dataDir() const { return dataDir_; }
   // The single-instance socket of this data root (see
@@ -91,6 +95,7 @@ class ShellApplication final : public QObject {
   std::shared_ptr<platform::CookieJar> cookieJar_;
   QWebEngineProfile* profile_ = nullptr;
   std::unique_ptr<CookieBridge> bridge_;
+  std::shared_ptr<WebViewOwner> webViews_;
   std::unique_ptr<AppDelegate> delegate_;
   std::unique_ptr<ShellWindow> window_;
   QLocalServer* server_ = nullptr;

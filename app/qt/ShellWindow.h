@@ -1,46 +1,47 @@
 #pragma once
-// The phone-proportioned application window drawing the window-root model:
-// the sign-on screen as a full-window web view, or the tab bar with its
-// navigation stacks (themed bars, icons, titles, back control and bar
-// buttons) over the screens. Each piece redraws when its model raises
-// `changed`; taps go back to the models. Main thread only.
+// The phone-proportioned application window drawing the window-root model
+// through the screens' views (views/ViewRegistry): the sign-on screen, or
+// the tab bar with its navigation stacks. A new root gets a new view; the
+// view of the old root goes with it. Main thread only.
 
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 #include "uikit/OAKWindow.h"
+#include "views/ViewContext.h"
 
 class QStackedLayout;
 
 namespace quizdeck::qt {
 
+class ScreenView;
+class WebViewOwner;
+
 class ShellWindow final : public QWidget {
   Q_OBJECT
  public:
-  // Draws a screen model that has its own look; returns null for screens it
-  // does not know. Later screens register theirs; the rest show their title.
-  using ScreenRenderer = std::function<QWidget*(const std::shared_ptr<OAKViewController>& screen)>;
-  static void addScreenRenderer(ScreenRenderer renderer);
-  static QWidget* renderScreen(const std::shared_ptr<OAKViewController>& screen);
-
-  explicit ShellWindow(OAKWindow& window, QWidget* parent = nullptr);
+  // Draws `window` with the views of ViewRegistry::shared(); web views are
+  // shown through `webViews`.
+  ShellWindow(OAKWindow& window, std::shared_ptr<WebViewOwner> webViews, QWidget* parent = nullptr);
   ~ShellWindow() override;
 
-  // The widget drawing the current root (for tests).
-  QWidget* rootWidget() const { return rootWidget_; }
+  // The view drawing the current root, or null.
+  ScreenView* rootView() const { return rootView_; }
+  ViewContext& context() { return context_; }
 
  Q_SIGNALS:
   void rootChanged();
 
  private:
-  void rebuild();
+  void showRoot();
 
   OAKWindow& window_;
+  std::shared_ptr<WebViewOwner> webViews_;
+  ViewContext context_;
   ChangeSignal::Connection connection_ = 0;
   QStackedLayout* stack_ = nullptr;
-  QWidget* rootWidget_ = nullptr;
+  ScreenView* rootView_ = nullptr;
   std::shared_ptr<OAKViewController> shownRoot_;
 };
 

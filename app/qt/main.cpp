@@ -9,8 +9,13 @@
 
 #include "QtLifecycleMonitor.h"
 #include "ShellApplication.h"
+#include "StartupCheck.h"
 
 int main(int argc, char** argv) {
+  // Web pages stay reachable for screen readers: on Linux the web engine
+  // hides their content from assistive technology unless told otherwise.
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+    qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
   QApplication::setApplicationName("quizdeck");
   QApplication::setOrganizationName("Quizdeck");
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -35,7 +40,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   quizdeck::qt::QtLifecycleMonitor::quitOnTerminationSignals();
+  const bool checkStartup = options->checkStartup;
   quizdeck::qt::ShellApplication shell(std::move(*options));
   if (!shell.start()) return 0;  // handed to the running instance
+  quizdeck::qt::StartupCheck check(shell, 90);
+  if (checkStartup) check.start();
   return QApplication::exec();
 }

@@ -28,7 +28,7 @@
 #include "QtWebView.h"
 #include "ShellApplication.h"
 #include "ShellWindow.h"
-#include "core/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "core/QZExam.h"
 #include "core/QZUserManager.h"
 #include "exam/QZExamQuestionViewController.h"

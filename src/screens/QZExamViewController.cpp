@@ -12,6 +12,7 @@
 #include "exam/QZExamNotifications.h"
 #include "exam/QZExamQuestionViewController.h"
 #include "platform/Platform.h"
+#include "screens/QZQRCodeScanViewController.h"
 #include "store/QZDatabase.h"
 #include "store/QZFileManager.h"
 #include "support/Log.h"
@@ -64,7 +65,7 @@ bool hasText(const std::optional<std::string>& text) { return text && !text->emp
 
 QZExamViewController::QZExamViewController(QZListServices services) : services_(std::move(services)) {
   setTitle("考试");
-  addScanBtn();
+  addScanBtn([] { return std::make_shared<QZQRCodeScanViewController>(); });
   failureCount_ = 0;
   // Pull-down refresh only; the list has no pages to load.
   examTable_ = std::make_shared<OAKPullRefreshTableView>(screenWidth_, kDefaultTableHeight, 1);

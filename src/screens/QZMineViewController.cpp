@@ -4,6 +4,7 @@
 #include "core/QZUserManager.h"
 #include "platform/Platform.h"
 #include "screens/QZAboutViewController.h"
+#include "screens/QZQRCodeScanViewController.h"
 #include "store/QZDatabase.h"
 #include "store/QZFileManager.h"
 #include "support/Log.h"
@@ -32,7 +33,7 @@ QZMineViewController::QZMineViewController(UserInfoCall userInfo, std::function<
     : userInfo_(std::move(userInfo)), logout_(std::move(logout)) {
   setTitle(kTitle);
   // The tab's navigation bar is drawn before the page first loads.
-  addScanBtn();
+  addScanBtn([] { return std::make_shared<QZQRCodeScanViewController>(); });
   initData();
 }
 

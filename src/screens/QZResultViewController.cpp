@@ -2,6 +2,7 @@
 
 #include "exam/QZExamNotifications.h"
 #include "platform/Platform.h"
+#include "screens/QZQRCodeScanViewController.h"
 #include "support/Log.h"
 #include "uikit/OAKThemeManager.h"
 
@@ -14,7 +15,7 @@ constexpr const char* kSubmitSuccess = QZExamNotifications::kSubmitSuccess;
 
 QZResultViewController::QZResultViewController(QZListServices services) : services_(std::move(services)) {
   setTitle("查成绩");
-  addScanBtn();
+  addScanBtn([] { return std::make_shared<QZQRCodeScanViewController>(); });
   // Pull-down refresh and load-more at the bottom.
   resultTable_ = std::make_shared<OAKPullRefreshTableView>(screenWidth_, kDefaultTableHeight, 3);
   resultTable_->setAutoLoading(false);

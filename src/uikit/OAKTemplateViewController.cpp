@@ -3,7 +3,6 @@
 #include "platform/Platform.h"
 #include "support/Log.h"
 #include "uikit/OAKNavigationController.h"
-#include "uikit/OAKScreenFactory.h"
 #include "uikit/OAKThemeManager.h"
 
 namespace quizdeck {
@@ -24,10 +23,12 @@ void OAKTemplateViewController::initTheme() {
   notifyChanged();
 }
 
-void OAKTemplateViewController::addScanBtn() {
+void OAKTemplateViewController::addScanBtn(ScreenMaker makeScanScreen) {
+  makeScanScreen_ = std::move(makeScanScreen);
   OAKBarButtonItem item;
   item.imageName = "Scan code";
   item.image = OAKThemeManager::themeImage(item.imageName);
+  item.accessibilityLabel = kScanButtonName;
   item.action = [this] { didsignupButtonClicked(); };
   setRightBarButtonItem(std::move(item));
 }
@@ -38,7 +39,7 @@ void OAKTemplateViewController::didsignupButtonClicked() {
     log::debug("scan: the screen is not on a navigation stack");
     return;
   }
-  std::shared_ptr<OAKViewController> scan = OAKScreenFactory::sharedInstence().makeQRCodeScanScreen();
+  std::shared_ptr<OAKViewController> scan = makeScanScreen_ ? makeScanScreen_() : nullptr;
   if (!scan) {
     log::debug("scan: no QR sign-up screen to open");
     return;

@@ -3,10 +3,14 @@
 // screen the theme colour "viewBackgroundColor" as its background when it is
 // created and again on every "OAKNotificationThemeChanged" until it is
 // destroyed, and keeps the screen in portrait. addScanBtn() puts the scan
-// button (image "Scan code") on the right of the navigation bar; its tap
-// opens the QR sign-up screen on the current navigation stack with the tab
-// bar hidden. Main thread only.
+// button (image "Scan code", named "扫码报名" for assistive technology) on the
+// right of the navigation bar; its tap opens the QR sign-up screen on the
+// current navigation stack with the tab bar hidden. Each tab root puts this
+// button with the screen it opens.
+// Main thread only.
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "uikit/Color.h"
@@ -25,11 +29,15 @@ class OAKTemplateViewController : public OAKViewController {
   // Re-reads the background colour from the current theme.
   void initTheme();
 
-  // Puts the scan button on the right of the navigation bar.
-  void addScanBtn();
-  // The scan button's action: makes the QR sign-up screen (OAKScreenFactory),
-  // marks it to hide the tab bar and pushes it, animated, on this screen's
-  // navigation stack. Logged and ignored without a stack or a QR screen.
+  using ScreenMaker = std::function<std::shared_ptr<OAKViewController>()>;
+  static constexpr const char* kScanButtonName = "扫码报名";
+
+  // Puts the scan button on the right of the navigation bar; its tap opens
+  // the screen `makeScanScreen` makes (the QR sign-up screen).
+  void addScanBtn(ScreenMaker makeScanScreen);
+  // The scan button's action: makes the QR sign-up screen, marks it to hide
+  // the tab bar and pushes it, animated, on this screen's navigation stack.
+  // Logged and ignored without a stack, a scan button or a screen.
   void didsignupButtonClicked();
 
   bool shouldAutorotate() const override { return false; }
@@ -39,6 +47,7 @@ class OAKTemplateViewController : public OAKViewController {
 
  private:
   std::optional<Color> backgroundColor_;
+  ScreenMaker makeScanScreen_;
 };
 
 }  // namespace quizdeck

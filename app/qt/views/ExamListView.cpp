@@ -5,6 +5,7 @@
 
 #include "screens/QZExamViewController.h"
 #include "views/PullListWidget.h"
+#include "views/ViewRegistry.h"
 
 namespace quizdeck::qt {
 
@@ -43,5 +44,7 @@ void ExamListView::modelChanged() {
   }
   list_->setRows(std::move(rows));
 }
+
+QUIZDECK_REGISTER_WIDGET_VIEW(QZExamViewController, ExamListView);
 
 }  // namespace quizdeck::qt

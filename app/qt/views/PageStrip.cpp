@@ -60,10 +60,9 @@ void PageStrip::placePage(QWidget* page, int position) {
     if (pages_.erase(page)) page->hide();
     return;
   }
-  if (page->parentWidget() != this) {
-    page->setParent(this);
-    watch(page);
-  }
+  if (page->parentWidget() != this) page->setParent(this);
+  // Drags on the page (and on what it later holds) move the strip.
+  if (!pages_.count(page)) watch(page);
   pages_[page] = position;
   page->setGeometry(static_cast<int>(std::lround(position * pageWidth() - offset_)), 0, width(), height());
   page->show();

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include "views/ViewRegistry.h"
 
 
 namespace quizdeck::qt {
@@ -37,5 +38,7 @@ QZAboutView::QZAboutView(std::shared_ptr<QZAboutViewController> model, QWidget* 
   layout->addWidget(label(model_->introduction(), "font-size: 15px; color: #666;", this));
   layout->addStretch();
 }
+
+QUIZDECK_REGISTER_WIDGET_VIEW(QZAboutViewController, QZAboutView);
 
 }  // namespace quizdeck::qt

@@ -8,6 +8,7 @@
 
 #include "ExamViewSupport.h"
 #include "exam/QZExamAnswerViewController.h"
+#include "views/ViewRegistry.h"
 
 namespace quizdeck::qt {
 using namespace exam;
@@ -230,5 +231,7 @@ void QZExamAnswerView::buildResult() {
     line->setGeometry(qrect(page.lineFrames[i]));
   }
 }
+
+QUIZDECK_REGISTER_WIDGET_VIEW(QZExamAnswerViewController, QZExamAnswerView);
 
 }  // namespace quizdeck::qt

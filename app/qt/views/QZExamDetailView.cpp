@@ -12,6 +12,7 @@
 #include "exam/QZExamDetailViewController.h"
 #include "uikit/OAKThemeManager.h"
 #include "views/ExamViewSupport.h"
+#include "views/ViewRegistry.h"
 
 namespace quizdeck::qt {
 namespace {
@@ -156,5 +157,7 @@ void QZExamDetailView::modelChanged() {
   checkbox_->setChecked(m.isAccepted());
   checkbox_->setEnabled(m.isAcceptEnabled());
 }
+
+QUIZDECK_REGISTER_WIDGET_VIEW(QZExamDetailViewController, QZExamDetailView);
 
 }  // namespace quizdeck::qt

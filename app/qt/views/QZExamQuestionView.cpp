@@ -8,11 +8,14 @@
 
 #include <cmath>
 
-#include "PageStrip.h"
-#include "QtWebView.h"
 #include "exam/QZExamQuestionViewController.h"
 #include "exam/QZQuestionCell.h"
+#include "kit/ClockView.h"
 #include "uikit/OAKThemeManager.h"
+#include "views/PageStrip.h"
+#include "views/ViewContext.h"
+#include "views/ViewRegistry.h"
+#include "views/WebViewSlot.h"
 
 namespace quizdeck::qt {
 namespace {
@@ -57,8 +60,8 @@ QToolButton* stepButton(const char* title, const char* image, const char* presse
 
 }  // namespace
 
-QZExamQuestionView::QZExamQuestionView(std::shared_ptr<QZExamQuestionViewController> model, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)) {
+QZExamQuestionView::QZExamQuestionView(std::shared_ptr<QZExamQuestionViewController> model, ViewContext& context)
+    : ScreenView(model, context), model_(std::move(model)) {
   setObjectName("examQuestionView");
   setAccessibleName(QString::fromUtf8("考试"));
   auto* layout = new QVBoxLayout(this);
@@ -90,6 +93,12 @@ QZExamQuestionView::QZExamQuestionView(std::shared_ptr<QZExamQuestionViewControl
   numberLabel_ = new QLabel;
   numberLabel_->setObjectName("numberLabel");
   numberLabel_->setTextFormat(Qt::RichText);
+  setLeftView(numberLabel_);
+  // The clock model lives as long as the pager model; the clock view shares
+  // the pager's ownership.
+  clock_ = new ClockView(std::shared_ptr<QZClockView>(model_, &model_->clockView()));
+  clock_->setObjectName("examClock");
+  setTitleView(clock_);
 
   std::weak_ptr<QZExamQuestionViewController> weak = model_;
   connect(preButton_, &QToolButton::clicked, this, [weak] {
@@ -107,38 +116,44 @@ QZExamQuestionView::QZExamQuestionView(std::shared_ptr<QZExamQuestionViewControl
     // the step bar below.
     model_->setScreenSize(width, height + QZStepView::kHeight + 64);
   });
-  connection_ = model_->changed.connect([this] { redraw(); });
-  redraw();
+  refresh();
 }
 
-QZExamQuestionView::~QZExamQuestionView() {
-  model_->changed.disconnect(connection_);
-  // The web pages belong to the model's cells and outlive this view (the
-  // answer card is drawn in its place and the pager comes back).
-  strip_->releasePages();
-  delete numberLabel_;
-}
+// The web pages belong to the model's cells and outlive this view (the
+// answer card is drawn in its place and the pager comes back): the slots,
+// deleted with the strip, hand them back to the owner.
+QZExamQuestionView::~QZExamQuestionView() = default;
 
 void QZExamQuestionView::placeCells() {
-  std::set<QWidget*> now;
+  std::unordered_map<const platform::WebView*, WebViewSlot*> now;
   for (const auto& cell : model_->cells()) {
-    auto* web = dynamic_cast<QtWebView*>(cell->webView().get());
-    if (!web || !web->widget()) continue;
-    QWidget* page = web->widget();
-    strip_->placePage(page, static_cast<int>(cell->page));
-    if (cell->page < 0) continue;
-    now.insert(page);
-    if (const auto& question = cell->question(); question && question->sequence) {
-      page->setAccessibleName(QString::fromUtf8("第%1题").arg(qs(*question->sequence)));
+    const auto& web = cell->webView();
+    if (!web || cell->page < 0) continue;
+    auto found = slots_.find(web.get());
+    WebViewSlot* slot = nullptr;
+    if (found != slots_.end()) {
+      slot = found->second;
+      slots_.erase(found);
+    } else {
+      slot = new WebViewSlot(context().webViews(), strip_);
     }
+    slot->setWebView(web);
+    strip_->placePage(slot, static_cast<int>(cell->page));
+    if (const auto& question = cell->question(); question && question->sequence) {
+      slot->setAccessibleName(QString::fromUtf8("第%1题").arg(qs(*question->sequence)));
+      if (QWidget* page = slot->shownWidget()) page->setAccessibleName(slot->accessibleName());
+    }
+    now.emplace(web.get(), slot);
   }
-  for (QWidget* old : placed_) {
-    if (!now.count(old)) strip_->placePage(old, -1);
+  // Pages the model no longer shows: their slots go, the pages stay alive.
+  for (auto& [web, slot] : slots_) {
+    strip_->placePage(slot, -1);
+    delete slot;
   }
-  placed_ = std::move(now);
+  slots_ = std::move(now);
 }
 
-void QZExamQuestionView::redraw() {
+void QZExamQuestionView::modelChanged() {
   const auto& m = *model_;
   strip_->setPageCount(static_cast<int>(m.pageCount()));
   placeCells();
@@ -165,5 +180,7 @@ void QZExamQuestionView::redraw() {
                             .arg(qs(label.rest).toHtmlEscaped()));
   numberLabel_->setAccessibleName(qs(label.spoken));
 }
+
+QUIZDECK_REGISTER_VIEW(QZExamQuestionViewController, QZExamQuestionView);
 
 }  // namespace quizdeck::qt

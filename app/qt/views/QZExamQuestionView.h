@@ -2,18 +2,18 @@
 // The question pager on screen: the paper's pages side by side in a paging
 // strip (the model's at most three live web pages, placed at their page
 // positions and reused as the candidate moves; the next page is loaded
-// before it is needed), the step bar "上一题"/"下一题" below, and for the
-// navigation bar the number label ("3/20", read as "第3题，共20题"), the
-// clock and the answer-card button. Redraws in place on the model's
-// `changed`; drags and steps go back to the model. Main thread only.
-
-#include <QPointer>
-#include <QWidget>
+// before it is needed, each shown through a WebViewSlot so the shell's web
+// view owner keeps it alive as it moves), the step bar "上一题"/"下一题"
+// below, and in the navigation bar the number label ("3/20", read as
+// "第3题，共20题") in the left place and the ticking clock in the title place
+// (the bar is not rebuilt as it ticks); the answer-card button is the
+// model's right bar item. Redraws in place on the model's `changed`; drags
+// and steps go back to the model. Main thread only.
 
 #include <memory>
-#include <set>
+#include <unordered_map>
 
-#include "uikit/ChangeSignal.h"
+#include "views/ScreenView.h"
 
 class QLabel;
 class QToolButton;
@@ -21,36 +21,45 @@ class QToolButton;
 namespace quizdeck {
 class QZExamQuestionViewController;
 }
+namespace quizdeck::platform {
+class WebView;
+}
 
 namespace quizdeck::qt {
 
+class ClockView;
 class PageStrip;
+class WebViewSlot;
 
-class QZExamQuestionView final : public QWidget {
+class QZExamQuestionView final : public ScreenView {
   Q_OBJECT
  public:
-  explicit QZExamQuestionView(std::shared_ptr<QZExamQuestionViewController> model, QWidget* parent = nullptr);
+  QZExamQuestionView(std::shared_ptr<QZExamQuestionViewController> model, ViewContext& context);
   ~QZExamQuestionView() override;
 
   QZExamQuestionViewController& model() const { return *model_; }
   PageStrip& strip() const { return *strip_; }
-  // For the navigation bar: the number label (left item).
+  // The number label (the bar's left view) and the clock (its title view).
   QLabel* numberLabel() const { return numberLabel_; }
+  ClockView* clock() const { return clock_; }
   QToolButton* preButton() const { return preButton_; }
   QToolButton* nextButton() const { return nextButton_; }
 
+ protected:
+  void modelChanged() override;
+
  private:
-  void redraw();
   void placeCells();
 
   std::shared_ptr<QZExamQuestionViewController> model_;
-  ChangeSignal::Connection connection_ = 0;
   PageStrip* strip_ = nullptr;
   QWidget* stepBar_ = nullptr;
   QToolButton* preButton_ = nullptr;
   QToolButton* nextButton_ = nullptr;
   QLabel* numberLabel_ = nullptr;
-  std::set<QWidget*> placed_;
+  ClockView* clock_ = nullptr;
+  // One slot in the strip per live page of the model, by its web view.
+  std::unordered_map<const platform::WebView*, WebViewSlot*> slots_;
   // The last offset told to the model by the strip, and the last one the
   // strip was asked to move to: neither is moved to again.
   double reported_ = -1;

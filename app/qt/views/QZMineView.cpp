@@ -14,6 +14,7 @@
 #include "platform/Platform.h"
 #include "support/Log.h"
 #include "uikit/OAKThemeManager.h"
+#include "views/ViewRegistry.h"
 
 namespace quizdeck::qt {
 namespace {
@@ -204,5 +205,7 @@ void QZMineView::loadAvatar(const QString& url) {
     redraw();
   });
 }
+
+QUIZDECK_REGISTER_WIDGET_VIEW(QZMineViewController, QZMineView);
 
 }  // namespace quizdeck::qt

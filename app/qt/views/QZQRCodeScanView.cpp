@@ -17,6 +17,7 @@
 #include "QtCamera.h"
 #include "platform/Platform.h"
 #include "support/Log.h"
+#include "views/ViewRegistry.h"
 
 namespace quizdeck::qt {
 namespace {
@@ -220,5 +221,7 @@ void QZQRCodeScanView::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
   }
 }
+
+QUIZDECK_REGISTER_WIDGET_VIEW(QZQRCodeScanViewController, QZQRCodeScanView);
 
 }  // namespace quizdeck::qt

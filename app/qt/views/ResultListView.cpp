@@ -5,6 +5,7 @@
 
 #include "screens/QZResultViewController.h"
 #include "views/PullListWidget.h"
+#include "views/ViewRegistry.h"
 
 namespace quizdeck::qt {
 
@@ -40,5 +41,7 @@ void ResultListView::modelChanged() {
   }
   list_->setRows(std::move(rows));
 }
+
+QUIZDECK_REGISTER_WIDGET_VIEW(QZResultViewController, ResultListView);
 
 }  // namespace quizdeck::qt

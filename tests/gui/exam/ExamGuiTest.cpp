@@ -51,7 +51,7 @@
 #include "QtWebView.h"
 #include "ShellApplication.h"
 #include "ShellWindow.h"
-#include "core/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "core/QZExam.h"
 #include "core/QZHTTPEngine.h"
 #include "core/QZQuestion.h"

@@ -26,6 +26,7 @@
 #include "PaperPages.h"
 #include "QtPresenter.h"
 #include "QtWebView.h"
+#include "views/WebViewOwner.h"
 
 namespace fs = std::filesystem;
 
@@ -158,7 +159,8 @@ function xhr(name, url) {
 
   QWebEngineProfile signOnProfile;
   ViewDelegate delegate;
-  QtWebView view(&signOnProfile);
+  auto owner = std::make_shared<WebViewOwner>();
+  QtWebView view(&signOnProfile, owner);
   view.setDelegate(&delegate);
   view.widget()->resize(400, 600);
   view.widget()->show();

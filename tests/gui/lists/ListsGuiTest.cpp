@@ -37,7 +37,7 @@
 #include "ShellApplication.h"
 #include "QtPresenter.h"
 #include "ShellWindow.h"
-#include "core/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "core/QZUserManager.h"
 #include "gateway/KELLoginViewController.h"
 #include "platform/Platform.h"

@@ -22,7 +22,7 @@
 #include "QtWebView.h"
 #include "ShellApplication.h"
 #include "ShellWindow.h"
-#include "core/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "gateway/KELLoginViewController.h"
 #include "gateway/KELUserDefault.h"
 #include "platform/Platform.h"

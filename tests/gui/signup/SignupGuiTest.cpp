@@ -37,7 +37,7 @@
 #include "QtPresenter.h"
 #include "ShellApplication.h"
 #include "ShellWindow.h"
-#include "core/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "core/QZHTTPEngine.h"
 #include "core/QZUserManager.h"
 #include "gateway/KELLoginViewController.h"

@@ -8,7 +8,6 @@
 #include <fstream>
 
 #include "ScreensTestSupport.h"
-#include "core/AppDelegate.h"
 #include "core/QZHTTPEngine.h"
 #include "core/QZUserManager.h"
 #include "core/ServerConfig.h"
@@ -233,43 +232,6 @@ TEST_F(MineTest, SigningOutAsksFirstAndCancelKeepsTheSession) {
   mine.didSelectRow(2, 0);
   ASSERT_TRUE(platform().presenter->press(0));
   EXPECT_EQ(logouts, 1);
-}
-
-// Through the application delegate: the sheet's "确定" ends on the sign-on
-// screen with the session cleared.
-TEST(MineSignOutTest, TheSheetSignsOutThroughTheApplication) {
-  platform::headless::HeadlessPlatform headless;
-  headless.install();
-  {
-    AppServices services = AppServices::placeholders();
-    int deletedCookies = 0;
-    services.deleteCookies = [&] { ++deletedCookies; };
-    AppDelegate* app = nullptr;
-    services.makeMineScreen = [&app]() -> std::shared_ptr<OAKViewController> {
-      return std::make_shared<QZMineViewController>(
-          [](const std::string&, auto, auto) {}, [&app] { app->logout(); });
-    };
-    AppDelegate delegate(std::move(services));
-    app = &delegate;
-    delegate.applicationDidFinishLaunching();
-    delegate.loginViewControllerDidLoginSuccess(std::string("u1001"), std::string("demo"), std::string("pw"));
-    headless.loop->runUntilIdle();
-    auto* tabs = delegate.mainTabBar();
-    ASSERT_NE(tabs, nullptr);
-    tabs->setSelectedIndex(2);
-    auto* stack = dynamic_cast<OAKNavigationController*>(tabs->selectedViewController());
-    ASSERT_NE(stack, nullptr);
-    auto* mine = dynamic_cast<QZMineViewController*>(stack->topViewController());
-    ASSERT_NE(mine, nullptr);
-    mine->didSelectRow(2, 0);
-    ASSERT_TRUE(headless.presenter->press(0));
-    headless.loop->runUntilIdle();
-    EXPECT_EQ(delegate.mainTabBar(), nullptr);
-    EXPECT_EQ(deletedCookies, 1);
-    EXPECT_EQ(QZUserManager::sharedInstence().userId(), std::nullopt);
-  }
-  headless.loop->runUntilIdle();
-  platform::uninstall();
 }
 
 }  // namespace

@@ -54,11 +54,9 @@ class QRCodeScanTest : public testing::ScreensTest {
 
   // Opens the scan screen from the given tab's scan button, as a person does.
   QZQRCodeScanViewController& open(std::size_t tab = 2) {
-    OAKScreenFactory::sharedInstence().setQRCodeScanMaker(
-        [this] { return std::make_shared<QZQRCodeScanViewController>(signup.call()); });
     tabs->setSelectedIndex(tab);
     auto* root = static_cast<OAKTemplateViewController*>(stacks[tab]->viewControllers().front().get());
-    root->addScanBtn();
+    root->addScanBtn([this] { return std::make_shared<QZQRCodeScanViewController>(signup.call()); });
     EXPECT_TRUE(root->tapRightBarButton());
     auto* screen = dynamic_cast<QZQRCodeScanViewController*>(stacks[tab]->topViewController());
     EXPECT_NE(screen, nullptr);

@@ -16,7 +16,6 @@
 #include "uikit/OAKNavigationController.h"
 #include "uikit/OAKTabBarController.h"
 #include "uikit/OAKTemplateViewController.h"
-#include "uikit/OAKScreenFactory.h"
 #include "uikit/OAKThemeManager.h"
 #include "uikit/OAKWindow.h"
 

@@ -7,7 +7,6 @@
 #include "platform/Platform.h"
 #include "uikit/ChangeSignal.h"
 #include "uikit/OAKNavigationController.h"
-#include "uikit/OAKScreenFactory.h"
 #include "uikit/OAKTabBarController.h"
 #include "uikit/OAKTemplateViewController.h"
 #include "uikit/OAKThemeManager.h"
@@ -235,16 +234,17 @@ TEST_F(ContainersTest, ContainersFollowThemeChangesUntilDestroyed) {
 
 TEST_F(ContainersTest, ScanButtonPushesTheSignUpScreenWithoutTabBar) {
   std::weak_ptr<OAKViewController> made;
-  OAKScreenFactory::sharedInstence().setQRCodeScanMaker([&] {
+  auto root = screen("root");
+  root->addScanBtn([&] {
     auto scan = std::make_shared<RecordingScreen>("scan", events);
     made = scan;
     return scan;
   });
-  auto root = screen("root");
-  root->addScanBtn();
   ASSERT_TRUE(root->rightBarButtonItem());
   EXPECT_EQ(root->rightBarButtonItem()->imageName, "Scan code");
   EXPECT_EQ(root->rightBarButtonItem()->image, bundle("Day") / "Scan code@2x.png");
+  // An image-only button: its name says what it does.
+  EXPECT_EQ(root->rightBarButtonItem()->accessibilityLabel, "扫码报名");
 
   // Not on a stack: nothing to push onto.
   EXPECT_TRUE(root->tapRightBarButton());
@@ -260,7 +260,7 @@ TEST_F(ContainersTest, ScanButtonPushesTheSignUpScreenWithoutTabBar) {
   EXPECT_TRUE(tabs->isTabBarHidden());
 
   // Without a maker nothing is pushed.
-  OAKScreenFactory::sharedInstence().setQRCodeScanMaker(nullptr);
+  root->addScanBtn(nullptr);
   nav->popViewController();
   root->didsignupButtonClicked();
   EXPECT_EQ(nav->viewControllers().size(), 1u);

@@ -1,3 +1,8 @@
+// Start-up and navigation with the real screens and services: the requests
+// the delegate sends go to a scripted request queue the test answers, the
+// sign-on screen runs on a scripted web view.
+
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -5,15 +10,18 @@
 
 #include <gtest/gtest.h>
 
-#include "core/AppDelegate.h"
-#include "core/PlaceholderScreens.h"
-#include "core/QZHTTPEngine.h"
+#include "analytics/Analytics.h"
+#include "app/AppDelegate.h"
 #include "core/QZUserManager.h"
 #include "core/ServerConfig.h"
 #include "gateway/KELUserDefault.h"
+#include "platform/CookieJar.h"
 #include "platform/ApplicationNotifications.h"
 #include "platform/Platform.h"
 #include "platform/headless/ScriptedHttpQueue.h"
+#include "platform/headless/ScriptedWebView.h"
+#include "platform/headless/SwitchReachability.h"
+#include "screens/QZMineViewController.h"
 #include "testing/HeadlessTest.h"
 #include "uikit/OAKNavigationController.h"
 #include "uikit/OAKTabBarController.h"
@@ -22,59 +30,68 @@
 namespace quizdeck {
 namespace {
 
+using platform::headless::ScriptedHttpQueue;
 using testing::HeadlessTest;
 
 class AppDelegateTest : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    AppServices services = AppServices::placeholders();
-    services.updateSession = [this] { calls.push_back("updateSession"); };
-    services.autoUpdate = [this] { calls.push_back("autoUpdate"); };
-    services.startAnalytics = [this](const std::string& key, const std::string& channel) {
-      calls.push_back("analytics " + key + " " + channel);
-    };
-    services.registerConsoleLogger = [this] { calls.push_back("logger"); };
-    services.deleteCookies = [this] { calls.push_back("deleteCookies"); };
-    services.requestServerMaintenanceStatus = [this](AppServices::MaintenanceCompletion completion,
-                                                     AppServices::MaintenanceFailure failure) {
-      calls.push_back("maintenance");
-      // The answer arrives later on the main loop, as from the network.
-      loop().post([this, completion, failure] {
-        if (maintenanceError) failure(*maintenanceError);
-        else completion(maintenanceValue);
-      });
-    };
-    app = std::make_unique<AppDelegate>(std::move(services));
+    queue = std::make_shared<ScriptedHttpQueue>();
+    platform().httpQueue = queue;
+    platform().cookieJar = std::make_shared<platform::CookieJar>(platform().clock);
+    platform().webViewFactory = std::make_shared<platform::headless::ScriptedWebViewFactory>();
+    platform().reachability = std::make_shared<platform::headless::SwitchReachability>();
+    platform().install();
+    app = std::make_unique<AppDelegate>();
   }
   void TearDown() override {
     app.reset();
     HeadlessTest::TearDown();
   }
 
-  PlaceholderLoginScreen* loginScreen() const {
-    return dynamic_cast<PlaceholderLoginScreen*>(app->window().rootViewController().get());
+  KELLoginViewController* loginScreen() const {
+    return dynamic_cast<KELLoginViewController*>(app->window().rootViewController().get());
+  }
+  OAKNavigationController* tab(std::size_t i) const {
+    return dynamic_cast<OAKNavigationController*>(app->mainTabBar()->viewControllers().at(i).get());
   }
   void signIn() {
     app->loginViewControllerDidLoginSuccess(std::string("u-42"), std::string("alice"), std::string("s3cret"));
     loop().runUntilIdle();
   }
+  // The addresses of the requests still waiting, oldest first.
+  std::vector<std::string> pendingUrls() const {
+    std::vector<std::string> urls;
+    for (const auto& op : queue->pending()) urls.push_back(op->request.url);
+    return urls;
+  }
+  bool pendingWith(const std::string& fragment) const {
+    const auto urls = pendingUrls();
+    return std::any_of(urls.begin(), urls.end(), [&](const auto& u) { return u.find(fragment) != std::string::npos; });
+  }
+  // Answers the maintenance notice with `body`, or fails it as a lost
+  // connection when `status` is 0.
+  void answerMaintenance(const std::string& body, int status = 200) {
+    queue->answer(ServerConfig::current().portalBase + "/maintain_notice.json", status,
+                  platform::http_error::kNotConnectedToInternet, body);
+    loop().runUntilIdle();
+  }
   std::vector<std::string> errorOverlays() {
     std::vector<std::string> texts;
-    for (const auto& o : platform().presenter->overlays)
+    for (const auto& o : presenter().overlays)
       if (o.kind == platform::headless::RecordingPresenter::Overlay::error) texts.push_back(o.text);
     return texts;
   }
 
-  std::vector<std::string> calls;
-  nlohmann::json maintenanceValue;
-  std::optional<KELRequestError> maintenanceError;
+  std::shared_ptr<ScriptedHttpQueue> queue;
   std::unique_ptr<AppDelegate> app;
 };
 
 TEST_F(AppDelegateTest, LaunchEndsOnTheSignOnScreenEvenWithAStoredSession) {
   QZUserManager::sharedInstence().setUserId(std::string("u-1"));
   QZUserManager::sharedInstence().setLogin(std::string("bob"));
+  KELUserDefault::sharedUserDefault().setUserId("u-1");
 
   EXPECT_TRUE(app->applicationDidFinishLaunching());
 
@@ -88,9 +105,16 @@ TEST_F(AppDelegateTest, LaunchEndsOnTheSignOnScreenEvenWithAStoredSession) {
   EXPECT_EQ(loginScreen()->loadingUrl(), "http://127.0.0.1:8765/external-session/40007");
   EXPECT_FALSE(loginScreen()->isLogout());
   EXPECT_EQ(loginScreen()->delegate(), app.get());
-  EXPECT_EQ(calls, (std::vector<std::string>{"updateSession", "autoUpdate", "analytics 5a0c1f9e3d7b2e4c8a6f0d13 web",
-                                             "logger"}));
-  // No maintenance check at launch.
+  // The sign-on screen probes the session page, then the session key is
+  // renewed, the version checked and the launch logged by analytics, in
+  // that order; no maintenance check.
+  const auto urls = pendingUrls();
+  ASSERT_EQ(urls.size(), 4u) << ::testing::PrintToString(urls);
+  EXPECT_EQ(urls[0], "http://127.0.0.1:8765/external-session/40007");
+  EXPECT_NE(urls[1].find("/40007/u-1/"), std::string::npos) << urls[1];
+  EXPECT_EQ(urls[2], "http://127.0.0.1:8765/Check/40007/iphone");
+  EXPECT_EQ(urls[3], "http://127.0.0.1:8765/app_logs");
+  EXPECT_TRUE(Analytics::sharedInstence().isStarted());
   loop().runUntilIdle();
   EXPECT_TRUE(errorOverlays().empty());
 }
@@ -108,7 +132,7 @@ TEST_F(AppDelegateTest, AddressesComeFromTheServerConfiguration) {
 
 TEST_F(AppDelegateTest, SignOnStoresTheUserAndShowsTheThreeTabs) {
   app->applicationDidFinishLaunching();
-  calls.clear();
+  queue->cancelAll();
   signIn();
 
   const auto& user = QZUserManager::sharedInstence();
@@ -116,7 +140,10 @@ TEST_F(AppDelegateTest, SignOnStoresTheUserAndShowsTheThreeTabs) {
   EXPECT_EQ(user.login(), "alice");
   EXPECT_EQ(user.password(), "s3cret");
   EXPECT_EQ(prefs().persisted().count("OAUserManagerLogin"), 1u);
-  EXPECT_EQ(calls, std::vector<std::string>{"maintenance"});
+  // The maintenance check, and the personal page fetching the user's details.
+  EXPECT_TRUE(pendingWith("/maintain_notice.json"));
+  EXPECT_TRUE(pendingWith("qzdeck.appservice.individualcenter.getuserinfo")) << ::testing::PrintToString(pendingUrls());
+  EXPECT_FALSE(pendingWith("/Check/"));
 
   OAKTabBarController* tabs = app->mainTabBar();
   ASSERT_NE(tabs, nullptr);
@@ -127,7 +154,8 @@ TEST_F(AppDelegateTest, SignOnStoresTheUserAndShowsTheThreeTabs) {
   const auto bundle = platform().paths->resourceDir() / "ThemeDefault.bundle" / "tabBar";
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(titles[i]);
-    auto* nav = dynamic_cast<OAKNavigationController*>(tabs->viewControllers()[i].get());
+    tabs->setSelectedIndex(i);
+    auto* nav = tab(i);
     ASSERT_NE(nav, nullptr);
     const auto& item = nav->tabBarItem();
     ASSERT_TRUE(item);
@@ -136,26 +164,66 @@ TEST_F(AppDelegateTest, SignOnStoresTheUserAndShowsTheThreeTabs) {
     EXPECT_EQ(item->highlightedImage, bundle / ("tabbarcontroller_icon_" + icons[i] + "_press@2x.png"));
     EXPECT_EQ(nav->isBackSwipeEnabled(), i != 0);  // off on the first tab only
     ASSERT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(nav->viewControllers()[0]->title(), titles[i]);
     const auto& scan = nav->viewControllers()[0]->rightBarButtonItem();
     ASSERT_TRUE(scan);
     EXPECT_EQ(scan->imageName, "Scan code");
     EXPECT_TRUE(scan->image);
+    EXPECT_EQ(scan->accessibilityLabel, "扫码报名");  // an image-only control has a name
     EXPECT_TRUE(nav->barTintColor);  // themed
   }
   EXPECT_TRUE(tabs->barTintColor);
-  EXPECT_TRUE(tabs->viewControllers()[0]->isVisible());
-  EXPECT_FALSE(tabs->viewControllers()[1]->isVisible());
+  EXPECT_TRUE(tabs->viewControllers()[2]->isVisible());
+  EXPECT_FALSE(tabs->viewControllers()[0]->isVisible());
 }
 
-TEST_F(AppDelegateTest, ScanButtonOfATabRootOpensTheSignUpScreen) {
+TEST_F(AppDelegateTest, FirstTabIsShownAfterSignOn) {
+  app->applicationDidFinishLaunching();
   signIn();
-  auto* nav = dynamic_cast<OAKNavigationController*>(app->mainTabBar()->viewControllers()[1].get());
-  ASSERT_NE(nav, nullptr);
-  EXPECT_TRUE(nav->viewControllers()[0]->tapRightBarButton());
-  ASSERT_EQ(nav->viewControllers().size(), 2u);
-  EXPECT_NE(dynamic_cast<PlaceholderQRCodeScanViewController*>(nav->topViewController()), nullptr);
-  app->mainTabBar()->setSelectedIndex(1);
-  EXPECT_TRUE(app->mainTabBar()->isTabBarHidden());
+  EXPECT_EQ(app->mainTabBar()->selectedIndex(), 0u);
+  EXPECT_TRUE(app->mainTabBar()->viewControllers()[0]->isVisible());
+  EXPECT_FALSE(app->mainTabBar()->viewControllers()[1]->isVisible());
+}
+
+// The personal page's sheet: "确定" ends on the sign-on screen with the
+// session and the sign-on cookies gone.
+TEST_F(AppDelegateTest, PersonalPageSignsOutThroughTheApplication) {
+  app->applicationDidFinishLaunching();
+  signIn();
+  platform::Cookie cookie;
+  cookie.name = "CASTGC";
+  cookie.value = "tgt";
+  cookie.domain = "127.0.0.1";
+  platform::cookieJar().setCookie(cookie);
+  app->mainTabBar()->setSelectedIndex(2);
+  auto* mine = dynamic_cast<QZMineViewController*>(tab(2)->topViewController());
+  ASSERT_NE(mine, nullptr);
+  mine->didSelectRow(2, 0);
+  ASSERT_TRUE(presenter().press(0));
+  loop().runUntilIdle();
+  EXPECT_EQ(app->mainTabBar(), nullptr);
+  ASSERT_NE(loginScreen(), nullptr);
+  EXPECT_TRUE(loginScreen()->isLogout());
+  EXPECT_TRUE(platform::cookieJar().cookies().empty());
+  EXPECT_EQ(QZUserManager::sharedInstence().userId(), std::nullopt);
+}
+
+TEST_F(AppDelegateTest, ScanButtonOfEachTabRootOpensTheSignUpScreen) {
+  app->applicationDidFinishLaunching();
+  signIn();
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    app->mainTabBar()->setSelectedIndex(i);
+    auto* nav = tab(i);
+    EXPECT_TRUE(nav->viewControllers()[0]->tapRightBarButton());
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_EQ(nav->topViewController()->title(), "报名");
+    EXPECT_TRUE(nav->topViewController()->hidesBottomBarWhenPushed());
+    EXPECT_TRUE(app->mainTabBar()->isTabBarHidden());
+    // A second screen each time: the first stays until it is popped.
+    nav->popToRootViewController(false);
+    EXPECT_FALSE(app->mainTabBar()->isTabBarHidden());
+  }
 }
 
 TEST_F(AppDelegateTest, MaintenanceValues) {
@@ -173,29 +241,37 @@ TEST_F(AppDelegateTest, MaintenanceValues) {
     SCOPED_TRACE(c.value.dump());
     EXPECT_EQ(AppDelegate::maintenanceValueIsOn(c.value), c.shows);
   }
-  // Through the sign-on: the overlay appears only for a value that reads as true.
-  for (const auto& [value, shows] : std::vector<std::pair<nlohmann::json, bool>>{{0, false}, {"YES", true}}) {
-    platform().presenter->overlays.clear();
-    maintenanceValue = value;
+  // Through the sign-on and the real notice: the overlay appears only for a
+  // value under "40007" that reads as true.
+  const std::vector<std::pair<std::string, bool>> notices = {
+      {R"({"40007":0})", false}, {R"({"50001":true})", false}, {R"({"40007":"YES"})", true}};
+  for (const auto& [notice, shows] : notices) {
+    SCOPED_TRACE(notice);
+    presenter().overlays.clear();
     signIn();
+    answerMaintenance(notice);
     EXPECT_EQ(errorOverlays(), shows ? std::vector<std::string>{"系统正在维护中，请稍后再试"} : std::vector<std::string>{});
     EXPECT_NE(app->mainTabBar(), nullptr);  // the main interface stays
   }
 }
 
 TEST_F(AppDelegateTest, FailedMaintenanceRequestShowsItsMessage) {
-  maintenanceError = KELRequestError{-123456, "网络连接不可用，请稍后重试"};
   signIn();
-  EXPECT_EQ(errorOverlays(), std::vector<std::string>{"网络连接不可用，请稍后重试"});
+  answerMaintenance("", 0);
+  EXPECT_EQ(errorOverlays(), std::vector<std::string>{"似乎已断开与互联网的连接。"});
   EXPECT_NE(app->mainTabBar(), nullptr);
 }
 
 TEST_F(AppDelegateTest, LogoutClearsEverythingAndShowsTheSignOnScreen) {
   app->applicationDidFinishLaunching();
   signIn();
-  calls.clear();
+  platform::Cookie cookie;
+  cookie.name = "CASTGC";
+  cookie.value = "tgt";
+  cookie.domain = "127.0.0.1";
+  platform::cookieJar().setCookie(cookie);
   app->logout();
-  EXPECT_EQ(calls, std::vector<std::string>{"deleteCookies"});
+  EXPECT_TRUE(platform::cookieJar().cookies().empty());  // the sign-on cookies are gone
   EXPECT_FALSE(QZUserManager::sharedInstence().userId());
   EXPECT_FALSE(QZUserManager::sharedInstence().login());
   ASSERT_NE(loginScreen(), nullptr);
@@ -234,8 +310,7 @@ TEST_F(AppDelegateTest, UrlHandOff) {
 TEST_F(AppDelegateTest, SigningInTwiceBuildsFreshTabs) {
   signIn();
   std::weak_ptr<OAKViewController> firstTabs = app->window().rootViewController();
-  std::weak_ptr<OAKViewController> firstExamList =
-      dynamic_cast<OAKNavigationController*>(app->mainTabBar()->viewControllers()[0].get())->viewControllers()[0];
+  std::weak_ptr<OAKViewController> firstExamList = tab(0)->viewControllers()[0];
   signIn();
   EXPECT_NE(app->window().rootViewController(), firstTabs.lock());
   loop().runUntilIdle();
@@ -245,47 +320,25 @@ TEST_F(AppDelegateTest, SigningInTwiceBuildsFreshTabs) {
   EXPECT_EQ(platform::notificationCenter().observerCount(kOAKNotificationThemeChanged), 1u + 3u + 3u);
 }
 
-// The shell posts the foreground notification and then calls the delegate;
-// with the real engine wired in as the shell wires it, that is one renewal.
-TEST_F(AppDelegateTest, ReturningToTheForegroundRenewsTheSessionOnceAndChecksTheVersion) {
-  app.reset();
-  auto queue = std::make_shared<platform::headless::ScriptedHttpQueue>();
-  platform().httpQueue = queue;
-  platform().install();
-  KELUserDefault::sharedUserDefault().setUserId(std::string("u-42"));
-  AppServices services = AppServices::placeholders();
-  services.updateSession = [] { QZHTTPEngine::sharedInstence().updateSession(); };
-  services.autoUpdate = [this] { calls.push_back("autoUpdate"); };
-  services.registerConsoleLogger = [] {};
-  app = std::make_unique<AppDelegate>(std::move(services));
+// The shell posts the foreground notification and then calls the delegate:
+// the engine renews the session key on the notification, the delegate checks
+// the version, and nothing is renewed twice.
+TEST_F(AppDelegateTest, ReturningToTheForegroundRenewsTheSessionOnceThenChecksTheVersion) {
+  KELUserDefault::sharedUserDefault().setUserId("u-1");
   app->applicationDidFinishLaunching();
-  loop().runUntilIdle();
-  ASSERT_EQ(queue->operations.size(), 1u) << "launch renews the session key";
-  calls.clear();
-
+  queue->cancelAll();
   platform::notificationCenter().post(platform::kApplicationWillEnterForegroundNotification);
   app->applicationWillEnterForeground();
-  loop().runUntilIdle();
-  EXPECT_EQ(queue->operations.size(), 2u) << "one more renewal, not two";
-  EXPECT_EQ(calls, (std::vector<std::string>{"autoUpdate"}));
+  const auto urls = pendingUrls();
+  ASSERT_EQ(urls.size(), 2u) << ::testing::PrintToString(urls);
+  EXPECT_NE(urls[0].find("/40007/u-1/"), std::string::npos) << urls[0];
+  EXPECT_EQ(urls[1], "http://127.0.0.1:8765/Check/40007/iphone");
 }
 
 TEST_F(AppDelegateTest, SharedDelegateIsTheLiveOne) {
   EXPECT_EQ(AppDelegate::sharedDelegate(), app.get());
   app.reset();
   EXPECT_EQ(AppDelegate::sharedDelegate(), nullptr);
-}
-
-TEST(ServerConfigTest, FromJsonAndJoin) {
-  const auto config = ServerConfig::fromJson({{"ssoBase", "https://sso.example.org"}, {"portalBase", "http://p/"}});
-  ASSERT_TRUE(config);
-  EXPECT_EQ(config->ssoBase, "https://sso.example.org");
-  EXPECT_EQ(config->gatewayBase, ServerConfig::kSandboxBase);
-  EXPECT_EQ(ServerConfig::join(config->portalBase, "/maintain_notice.json"), "http://p/maintain_notice.json");
-  EXPECT_EQ(ServerConfig::join("http://p", "x"), "http://p/x");
-  EXPECT_FALSE(ServerConfig::fromJson({{"ssoBase", 5}}));
-  EXPECT_FALSE(ServerConfig::fromJson(nlohmann::json::array()));
-  EXPECT_EQ(ServerConfig::allAt("http://h:1").autoUpdateBase, "http://h:1");
 }
 
 }  // namespace

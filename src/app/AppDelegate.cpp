@@ -1,14 +1,19 @@
-#include "core/AppDelegate.h"
+#include "app/AppDelegate.h"
 
-#include "core/PlaceholderScreens.h"
+#include "analytics/Analytics.h"
+#include "core/QZHTTPEngine.h"
 #include "core/QZUserManager.h"
 #include "core/ServerConfig.h"
+#include "gateway/CookieManager.h"
 #include "platform/Platform.h"
+#include "screens/QZExamViewController.h"
+#include "screens/QZMineViewController.h"
+#include "screens/QZResultViewController.h"
 #include "support/Log.h"
 #include "support/Text.h"
 #include "uikit/OAKNavigationController.h"
-#include "uikit/OAKScreenFactory.h"
 #include "uikit/OAKTabBarController.h"
+#include "uikit/OAKTemplateViewController.h"
 #include "uikit/OAKThemeManager.h"
 
 namespace quizdeck {
@@ -17,24 +22,9 @@ namespace {
 
 AppDelegate* currentDelegate = nullptr;
 
-std::shared_ptr<OAKViewController> make(const AppServices::ScreenMaker& maker,
-                                        const AppServices::ScreenMaker& fallback) {
-  std::shared_ptr<OAKViewController> screen = maker ? maker() : nullptr;
-  return screen ? screen : fallback();
-}
-
 }  // namespace
 
-AppDelegate::AppDelegate(AppServices services) : services_(std::move(services)) {
-  const AppServices placeholders = AppServices::placeholders();
-  if (!services_.makeLoginScreen) services_.makeLoginScreen = placeholders.makeLoginScreen;
-  if (!services_.makeQRCodeScanScreen) services_.makeQRCodeScanScreen = placeholders.makeQRCodeScanScreen;
-  OAKScreenFactory::sharedInstence().setQRCodeScanMaker([maker = services_.makeQRCodeScanScreen,
-                                                         fallback = placeholders.makeQRCodeScanScreen] {
-    return make(maker, fallback);
-  });
-  currentDelegate = this;
-}
+AppDelegate::AppDelegate() { currentDelegate = this; }
 
 AppDelegate::~AppDelegate() {
   if (currentDelegate == this) currentDelegate = nullptr;
@@ -50,14 +40,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
   window_.makeKeyAndVisible();
   window_.lightStatusBarContent = true;
   presentLoginView();
-  if (services_.updateSession) services_.updateSession();
-  else log::debug("launch: no session service to renew the session key");
-  if (services_.autoUpdate) services_.autoUpdate();
-  else log::debug("launch: no version check");
-  if (services_.startAnalytics) services_.startAnalytics(kAnalyticsAppKey, kAnalyticsChannel);
-  else log::debug("launch: no analytics");
-  if (services_.registerConsoleLogger) services_.registerConsoleLogger();
-  else log::registerConsoleLogger();
+  QZHTTPEngine::sharedInstence().updateSession();
+  QZHTTPEngine::sharedInstence().autoUpdate();
+  Analytics::startWithAppKey(kAnalyticsAppKey, kAnalyticsChannel);
+  log::registerConsoleLogger();
   return true;
 }
 
@@ -65,12 +51,10 @@ void AppDelegate::presentLoginView() { presentLoginView(false); }
 
 void AppDelegate::presentLoginView(bool isLogout) {
   const ServerConfig& config = ServerConfig::current();
-  std::shared_ptr<OAKViewController> screen =
-      services_.makeLoginScreen(config.loginUrl(), config.loadingUrl(), isLogout, this);
-  if (!screen) {
-    const AppServices placeholders = AppServices::placeholders();
-    screen = placeholders.makeLoginScreen(config.loginUrl(), config.loadingUrl(), isLogout, this);
-  }
+  auto screen = std::make_shared<KELLoginViewController>();
+  screen->setLoginUrl(config.loginUrl(), config.loadingUrl());
+  screen->setDelegate(this);
+  screen->setIsLogout(isLogout);
   window_.setRootViewController(std::move(screen));
 }
 
@@ -90,14 +74,16 @@ void AppDelegate::loginViewControllerDidLoginSuccess(const std::optional<std::st
   user.setPassword(password);
   presentMainTab();
   checkMaintenance();
-  if (services_.recordEvent) services_.recordEvent(kSignOnEvent);
+  Analytics::event(kSignOnEvent);
 }
 
 void AppDelegate::presentMainTab() {
-  const AppServices placeholders = AppServices::placeholders();
-  auto exams = std::make_shared<OAKNavigationController>(make(services_.makeExamListScreen, placeholders.makeExamListScreen));
-  auto results = std::make_shared<OAKNavigationController>(make(services_.makeResultScreen, placeholders.makeResultScreen));
-  auto mine = std::make_shared<OAKNavigationController>(make(services_.makeMineScreen, placeholders.makeMineScreen));
+  // Each root puts its scan button (it opens the QR sign-up screen).
+  auto exams = std::make_shared<OAKNavigationController>(std::make_shared<QZExamViewController>());
+  auto results = std::make_shared<OAKNavigationController>(std::make_shared<QZResultViewController>());
+  // The personal page asks for the user's details as it is made; its sheet
+  // signs out through this delegate, which owns the window that holds it.
+  auto mine = std::make_shared<OAKNavigationController>(QZMineViewController::create([this] { logout(); }));
   exams->setBackSwipeEnabled(false);
 
   auto tabs = std::make_shared<OAKTabBarController>();
@@ -110,28 +96,24 @@ void AppDelegate::presentMainTab() {
 }
 
 void AppDelegate::checkMaintenance() {
-  if (!services_.requestServerMaintenanceStatus) {
-    log::debug("maintenance: no service to ask");
-    return;
-  }
   // The answer may come after this delegate is gone; it only needs the
   // presenter.
-  services_.requestServerMaintenanceStatus(
-      [](const nlohmann::json& value) {
-        if (maintenanceValueIsOn(value)) platform::presenter().showError(kMaintenanceMessage);
+  QZHTTPEngine::sharedInstence().requestServerMaintenanceStatusWithDestinationTarget(
+      std::nullopt,
+      [](const std::optional<nlohmann::json>& value) {
+        if (value && maintenanceValueIsOn(*value)) platform::presenter().showError(kMaintenanceMessage);
       },
       [](const KELRequestError& error) { platform::presenter().showError(error.message); });
 }
 
 void AppDelegate::logout() {
-  if (services_.deleteCookies) services_.deleteCookies();
-  else log::debug("logout: no cookie store to clear");
+  CookieManager::deleteCookie();
   QZUserManager::sharedInstence().clearUser();
   presentLoginView(true);
 }
 
 void AppDelegate::applicationWillEnterForeground() {
-  if (services_.autoUpdate) services_.autoUpdate();
+  QZHTTPEngine::sharedInstence().autoUpdate();
 }
 
 bool AppDelegate::applicationOpenURL(const std::string& url) {

@@ -1,12 +1,15 @@
 #pragma once
 // The application delegate: the entry of the system and its composition
-// root. It owns the one window, always starts on the sign-on screen, turns a
-// successful sign-on into the three-tab main interface (then checks for
-// server maintenance), checks the version when the app returns to the
-// foreground (the gateway engine renews its session key then), takes sign-on credentials handed over by URL, and signs
-// out. It keeps no data besides the window; the user session lives in
-// QZUserManager. Everything it needs from other subsystems comes through
-// AppServices. Main thread only.
+// root, on top of every other layer. It owns the one window, always starts on
+// the sign-on screen, turns a successful sign-on into the three-tab main
+// interface (then checks for server maintenance), checks the version when the
+// app returns to the foreground (the gateway engine renews its session key
+// then), takes sign-on credentials handed over by URL, and signs out. It
+// keeps no data besides the window; the user session lives in QZUserManager.
+// It names the real screens and services (the exam service client,
+// analytics, the cookie store) and reaches them through the installed
+// platform, so the shell only installs the platform and draws the window.
+// Main thread only.
 
 #include <memory>
 #include <optional>
@@ -14,7 +17,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/AppServices.h"
 #include "gateway/KELLoginViewController.h"
 #include "uikit/OAKWindow.h"
 
@@ -31,10 +33,8 @@ class AppDelegate final : public KELLoginViewControllerDelegate {
   static constexpr const char* kMaintenanceMessage = "系统正在维护中，请稍后再试";
   static constexpr const char* kHandOffSeparator = "*&*";
 
-  // Build it after the platform is installed (installing resets the shared
-  // screen factory this fills with the QR sign-up maker) and after
-  // ServerConfig::use().
-  explicit AppDelegate(AppServices services);
+  // Build it after the platform is installed and ServerConfig::use().
+  AppDelegate();
   ~AppDelegate() override;
   AppDelegate(const AppDelegate&) = delete;
   AppDelegate& operator=(const AppDelegate&) = delete;
@@ -60,7 +60,9 @@ class AppDelegate final : public KELLoginViewControllerDelegate {
   void loginViewControllerDidLoginSuccess(KELLoginViewController& screen, const std::optional<std::string>& userId,
                                           const std::optional<std::string>& userName,
                                           const std::optional<std::string>& password) override;
-  // Builds a new main tab bar ("考试", "查成绩", "我") and makes it the root.
+  // Builds a new main tab bar ("考试", "查成绩", "我"), each root in its own
+  // navigation stack (each root shows the scan button that opens the QR
+  // sign-up screen with the tab bar hidden), and makes it the root.
   void presentMainTab();
   // Deletes the sign-on cookies, clears the user session and shows the
   // sign-on screen as after a log-out.
@@ -87,7 +89,6 @@ class AppDelegate final : public KELLoginViewControllerDelegate {
  private:
   void checkMaintenance();
 
-  AppServices services_;
   OAKWindow window_;
 };
 
