@@ -1,5 +1,7 @@
 #include "ShellApplication.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocalServer>
@@ -183,9 +185,21 @@ bool ShellApplication::start() {
   lifecycleHooks_ = std::make_unique<LifecycleHooks>(*delegate_);
   lifecycle_.setDelegate(lifecycleHooks_.get());
   lifecycleMonitor_ = std::make_unique<QtLifecycleMonitor>(window_.get(), lifecycle_);
+  // After the monitor's own handler, which posts the termination notice.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &ShellApplication::letAnswersArrive);
   if (options_.singleInstance) listenForOtherInstances();
   for (const auto& url : options_.urls) openUrl(QString::fromStdString(url));
   return true;
+}
+
+void ShellApplication::letAnswersArrive() {
+  if (!delegate_) return;
+  QElapsedTimer waited;
+  waited.start();
+  while (delegate_->hasAnswersInFlight() && waited.elapsed() < kQuitWaitMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  if (delegate_->hasAnswersInFlight()) log::warn("quit: an answer did not come back from its page in time");
 }
 
 void ShellApplication::openUrl(const QString& url) {

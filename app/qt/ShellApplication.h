@@ -83,6 +83,12 @@ class ShellApplication final : public QObject {
   void openUrl(const QString& url);
 
  private:
+  // On quit, after the termination notice: runs the event loop until the
+  // answers the pager just asked its pages for have arrived and are stored,
+  // for kQuitWaitMs at most.
+  void letAnswersArrive();
+  static constexpr int kQuitWaitMs = 3000;
+
   bool forwardToRunningInstance();
   void listenForOtherInstances();
   class LifecycleHooks;

@@ -4,6 +4,7 @@
 #include "core/QZHTTPEngine.h"
 #include "core/QZUserManager.h"
 #include "core/ServerConfig.h"
+#include "exam/QZQuestionCell.h"
 #include "gateway/CookieManager.h"
 #include "platform/Platform.h"
 #include "screens/QZExamViewController.h"
@@ -139,6 +140,8 @@ bool AppDelegate::applicationOpenURL(const std::string& url) {
   presentLoginView();
   return true;
 }
+
+bool AppDelegate::hasAnswersInFlight() { return QZQuestionCell::capturesInFlight() > 0; }
 
 OAKTabBarController* AppDelegate::mainTabBar() const {
   return dynamic_cast<OAKTabBarController*>(window_.rootViewController().get());

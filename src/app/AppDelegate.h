@@ -77,6 +77,10 @@ class AppDelegate final : public KELLoginViewControllerDelegate {
   // the sign-on screen shown. Returns true.
   bool applicationOpenURL(const std::string& url);
 
+  // Whether answers asked of the question pages have not come back yet (the
+  // shell lets them arrive, and be stored, before the process quits).
+  static bool hasAnswersInFlight();
+
   OAKWindow& window() { return window_; }
   // The main tab bar while it is the window's root, else null.
   OAKTabBarController* mainTabBar() const;

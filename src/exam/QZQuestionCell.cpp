@@ -7,6 +7,24 @@
 
 namespace quizdeck {
 
+namespace {
+
+// Main thread only, as the cells are.
+std::size_t capturesAsked = 0;
+
+// One capture whose reply has not come back: counted while it lives, so a
+// callback the engine drops without calling it is not counted for ever.
+struct CaptureInFlight {
+  CaptureInFlight() { ++capturesAsked; }
+  ~CaptureInFlight() { --capturesAsked; }
+  CaptureInFlight(const CaptureInFlight&) = delete;
+  CaptureInFlight& operator=(const CaptureInFlight&) = delete;
+};
+
+}  // namespace
+
+std::size_t QZQuestionCell::capturesInFlight() { return capturesAsked; }
+
 QZQuestionCell::QZQuestionCell(std::shared_ptr<platform::WebView> web) : web_(std::move(web)) {
   if (web_) web_->setDelegate(this);
 }
@@ -52,8 +70,11 @@ bool QZQuestionCell::getAnswer(
   ++pending_;
   std::weak_ptr<QZQuestionCell> weak = weak_from_this();
   auto question = question_;
-  web_->evaluate("getValue()", [weak, question, reply = std::move(reply)](std::optional<std::string> text) {
+  auto flight = std::make_shared<CaptureInFlight>();
+  web_->evaluate("getValue()", [weak, question, flight, reply = std::move(reply)](
+                                   std::optional<std::string> text) mutable {
     if (reply) reply(question, text);
+    flight.reset();
     auto self = weak.lock();
     if (!self) return;
     if (self->pending_ > 0) --self->pending_;

@@ -16,8 +16,13 @@
 // next question is loaded once the reply arrived, so the reply is always read
 // from the page that was left.
 //
+// capturesInFlight() counts the captures of every cell whose reply has not
+// come back (a reply the engine drops unanswered counts as back): the shell
+// lets them arrive, and be stored, before the process quits.
+//
 // Main thread only. Cells are held through std::shared_ptr; a reply arriving
-// after the cell is gone is dropped.
+// after the cell is gone is still stored, and only the cell's own
+// bookkeeping is skipped.
 
 #include <cstddef>
 #include <functional>
@@ -48,6 +53,8 @@ class QZQuestionCell final : public platform::WebViewDelegate,
   // The page has finished loading (and was given its answer back).
   bool isLoaded() const { return loaded_; }
   std::size_t pendingCaptures() const { return pending_; }
+  // Captures asked of any cell and not yet answered.
+  static std::size_t capturesInFlight();
 
   // Asks the page for its answer. Returns false, and never calls `reply`,
   // when the page has not finished loading; otherwise `reply` runs once with

@@ -93,6 +93,7 @@ QZExamQuestionView::QZExamQuestionView(std::shared_ptr<QZExamQuestionViewControl
   numberLabel_ = new QLabel;
   numberLabel_->setObjectName("numberLabel");
   numberLabel_->setTextFormat(Qt::RichText);
+  numberLabel_->setContentsMargins(8, 0, 0, 0);
   setLeftView(numberLabel_);
   // The clock model lives as long as the pager model; the clock view shares
   // the pager's ownership.

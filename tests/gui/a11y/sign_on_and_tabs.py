@@ -80,9 +80,11 @@ def text_of(node):
 def focus_window():
     """Gives the app's X window the keyboard: Xvfb without a window manager
     gives it to no window until one is chosen."""
-    windows = subprocess.run(["xdotool", "search", "--pid", str(APP_PID)], capture_output=True, text=True,
-                             check=True).stdout.split()
-    subprocess.run(["xdotool", "windowfocus", "--sync", windows[-1]], check=True)
+    windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(APP_PID)], capture_output=True,
+                             text=True).stdout.split()
+    if not windows:
+        fail("the app shows no window to type into")
+    subprocess.run(["xdotool", "windowfocus", "--sync", windows[0]], check=True)
 
 
 def type_into(node, value):

@@ -62,6 +62,7 @@
 #include "gateway/KELLoginViewController.h"
 #include "platform/Platform.h"
 #include "store/QZDatabase.h"
+#include "testing/GuiTestMain.h"
 #include "testing/SandboxProcess.h"
 #include "uikit/OAKNavigationController.h"
 #include "uikit/OAKTabBarController.h"
@@ -487,11 +488,8 @@ int main(int argc, char** argv) {
     ::testing::GTEST_FLAG(filter) = "ExamGuiTest.*";
     return RUN_ALL_TESTS();
   }
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  quizdeck::testing::prepareGuiTestApplication();
   QApplication app(argc, argv);
-  QFont font = QApplication::font();
-  font.setFamilies({font.family(), "WenQuanYi Micro Hei"});
-  QApplication::setFont(font);
+  quizdeck::testing::useGuiTestFont();
   return RUN_ALL_TESTS();
 }

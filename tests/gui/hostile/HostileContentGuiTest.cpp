@@ -26,6 +26,7 @@
 #include "PaperPages.h"
 #include "QtPresenter.h"
 #include "QtWebView.h"
+#include "testing/GuiTestMain.h"
 #include "views/WebViewOwner.h"
 
 namespace fs = std::filesystem;
@@ -262,10 +263,4 @@ TEST(AlertTest, ServerTextsAreShownAsPlainText) {
 }  // namespace
 }  // namespace quizdeck::qt
 
-int main(int argc, char** argv) {
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return quizdeck::testing::runGuiTests(argc, argv); }

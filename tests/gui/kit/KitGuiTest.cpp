@@ -36,6 +36,7 @@
 #include "kit/RunningLabelView.h"
 #include "kit/SpinnerView.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "testing/GuiTestMain.h"
 #include "uikit/OAKThemeManager.h"
 #include "uikit/QZActionSheet.h"
 #include "uikit/QZProgressButton.h"
@@ -399,11 +400,4 @@ TEST_F(KitGuiTest, RunningLabelScrollsItsDoubledText) {
 }  // namespace
 }  // namespace quizdeck::qt
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QFont font = QApplication::font();
-  font.setFamilies({font.family(), "WenQuanYi Micro Hei"});
-  QApplication::setFont(font);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return quizdeck::testing::runGuiTests(argc, argv); }

@@ -20,6 +20,7 @@
 #include "ShellWindow.h"
 #include "platform/ApplicationLifecycle.h"
 #include "platform/Platform.h"
+#include "testing/GuiTestMain.h"
 
 namespace quizdeck::qt {
 namespace {
@@ -101,10 +102,4 @@ TEST_F(LifecycleGuiTest, MinimisingRestoringAndQuittingTheWindowReachTheCore) {
 }  // namespace
 }  // namespace quizdeck::qt
 
-int main(int argc, char** argv) {
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return quizdeck::testing::runGuiTests(argc, argv); }

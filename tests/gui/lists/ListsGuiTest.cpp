@@ -43,6 +43,7 @@
 #include "platform/Platform.h"
 #include "screens/QZExamViewController.h"
 #include "screens/QZResultViewController.h"
+#include "testing/GuiTestMain.h"
 #include "testing/SandboxProcess.h"
 #include "uikit/OAKNavigationController.h"
 #include "uikit/OAKTabBarController.h"
@@ -299,13 +300,4 @@ TEST_F(ListsGuiTest, ExamListStatesAndResubmissionThenResultsPageByScrolling) {
 }  // namespace
 }  // namespace quizdeck::qt
 
-int main(int argc, char** argv) {
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  QFont font = QApplication::font();
-  font.setFamilies({font.family(), "WenQuanYi Micro Hei"});
-  QApplication::setFont(font);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return quizdeck::testing::runGuiTests(argc, argv); }

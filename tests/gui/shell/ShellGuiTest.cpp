@@ -26,6 +26,7 @@
 #include "gateway/KELLoginViewController.h"
 #include "gateway/KELUserDefault.h"
 #include "platform/Platform.h"
+#include "testing/GuiTestMain.h"
 #include "testing/SandboxProcess.h"
 #include "uikit/OAKTabBarController.h"
 
@@ -142,13 +143,4 @@ TEST_F(ShellGuiTest, SignsOnThroughTheWebFormAndAgainWithoutInput) {
 }  // namespace
 }  // namespace quizdeck::qt
 
-int main(int argc, char** argv) {
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  QFont font = QApplication::font();
-  font.setFamilies({font.family(), "WenQuanYi Micro Hei"});
-  QApplication::setFont(font);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return quizdeck::testing::runGuiTests(argc, argv); }

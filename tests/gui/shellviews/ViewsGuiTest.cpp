@@ -19,6 +19,7 @@
 #include "QtWebView.h"
 #include "exam/QZClockView.h"
 #include "kit/ClockView.h"
+#include "testing/GuiTestMain.h"
 #include "testing/HeadlessTest.h"
 #include "uikit/OAKNavigationController.h"
 #include "uikit/OAKTabBarController.h"
@@ -351,13 +352,4 @@ TEST_F(ViewsGuiTest, OneOwnerKeepsWebViewsAcrossSlots) {
 }  // namespace
 }  // namespace quizdeck::qt
 
-int main(int argc, char** argv) {
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  QFont font = QApplication::font();
-  font.setFamilies({font.family(), "WenQuanYi Micro Hei"});
-  QApplication::setFont(font);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return quizdeck::testing::runGuiTests(argc, argv); }

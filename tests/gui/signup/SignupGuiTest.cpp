@@ -45,6 +45,7 @@
 #include "screens/QZAboutViewController.h"
 #include "screens/QZMineViewController.h"
 #include "screens/QZQRCodeScanViewController.h"
+#include "testing/GuiTestMain.h"
 #include "testing/SandboxProcess.h"
 #include "uikit/OAKNavigationController.h"
 #include "uikit/OAKTabBarController.h"
@@ -318,13 +319,4 @@ TEST_F(SignupGuiTest, ThePersonalPageShowsTheProfileOpensAboutAndSignsOutByKeybo
 }  // namespace
 }  // namespace quizdeck::qt
 
-int main(int argc, char** argv) {
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  QFont font = QApplication::font();
-  font.setFamilies({font.family(), "WenQuanYi Micro Hei"});
-  QApplication::setFont(font);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return quizdeck::testing::runGuiTests(argc, argv); }

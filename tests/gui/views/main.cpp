@@ -1,9 +1,5 @@
-#include <QApplication>
+// The shell's exam views (answer card, page strip), offscreen.
 
-#include <gtest/gtest.h>
+#include "testing/GuiTestMain.h"
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return quizdeck::testing::runGuiTests(argc, argv); }

@@ -77,6 +77,14 @@ class AppDelegateTest : public HeadlessTest {
                   platform::http_error::kNotConnectedToInternet, body);
     loop().runUntilIdle();
   }
+  // The cookie the sign-on page leaves behind.
+  static void setSignOnCookie() {
+    platform::Cookie cookie;
+    cookie.name = "CASTGC";
+    cookie.value = "tgt";
+    cookie.domain = "127.0.0.1";
+    platform::cookieJar().setCookie(cookie);
+  }
   std::vector<std::string> errorOverlays() {
     std::vector<std::string> texts;
     for (const auto& o : presenter().overlays)
@@ -190,11 +198,7 @@ TEST_F(AppDelegateTest, FirstTabIsShownAfterSignOn) {
 TEST_F(AppDelegateTest, PersonalPageSignsOutThroughTheApplication) {
   app->applicationDidFinishLaunching();
   signIn();
-  platform::Cookie cookie;
-  cookie.name = "CASTGC";
-  cookie.value = "tgt";
-  cookie.domain = "127.0.0.1";
-  platform::cookieJar().setCookie(cookie);
+  setSignOnCookie();
   app->mainTabBar()->setSelectedIndex(2);
   auto* mine = dynamic_cast<QZMineViewController*>(tab(2)->topViewController());
   ASSERT_NE(mine, nullptr);
@@ -265,11 +269,7 @@ TEST_F(AppDelegateTest, FailedMaintenanceRequestShowsItsMessage) {
 TEST_F(AppDelegateTest, LogoutClearsEverythingAndShowsTheSignOnScreen) {
   app->applicationDidFinishLaunching();
   signIn();
-  platform::Cookie cookie;
-  cookie.name = "CASTGC";
-  cookie.value = "tgt";
-  cookie.domain = "127.0.0.1";
-  platform::cookieJar().setCookie(cookie);
+  setSignOnCookie();
   app->logout();
   EXPECT_TRUE(platform::cookieJar().cookies().empty());  // the sign-on cookies are gone
   EXPECT_FALSE(QZUserManager::sharedInstence().userId());

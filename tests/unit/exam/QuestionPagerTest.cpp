@@ -366,6 +366,30 @@ TEST_F(QuestionPagerTest, BackgroundAndTheMinuteTimerSaveThePageOnScreen) {
   EXPECT_EQ(storedAnswer("T1"), answer("a", "third"));
 }
 
+// On quit the shell keeps the event loop turning while a capture is in
+// flight: the count covers the page's reply until it is stored.
+TEST_F(QuestionPagerTest, ATerminationSaveCountsAsInFlightUntilItsReplyIsStored) {
+  auto pager = open(2);
+  ASSERT_EQ(QZQuestionCell::capturesInFlight(), 0u);
+  typed["1"] = answer("a", "at quit");
+  platform().notifications->post(QZExamNotifications::kWillTerminate);
+  EXPECT_EQ(QZQuestionCell::capturesInFlight(), 1u);
+  EXPECT_EQ(storedAnswer("T1"), std::nullopt);
+  loop().runUntilIdle();
+  EXPECT_EQ(QZQuestionCell::capturesInFlight(), 0u);
+  EXPECT_EQ(storedAnswer("T1"), answer("a", "at quit"));
+
+  // The pager gone before the reply: the reply is still stored and counted back.
+  typed["1"] = answer("a", "at close");
+  platform().notifications->post(QZExamNotifications::kDidEnterBackground);
+  stacks->exams->popToRootViewController(false);
+  pager.reset();
+  EXPECT_EQ(QZQuestionCell::capturesInFlight(), 1u);
+  loop().runUntilIdle();
+  EXPECT_EQ(QZQuestionCell::capturesInFlight(), 0u);
+  EXPECT_EQ(storedAnswer("T1"), answer("a", "at close"));
+}
+
 TEST_F(QuestionPagerTest, AFailedSaveKeepsTheAnswerAndSaysItWasNotSaved) {
   auto pager = open(2);
   // The database file becomes unusable.
