@@ -59,6 +59,9 @@ void BM_BareCurlEasyGet(benchmark::State& state) {
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+  // The same request on the wire as the queue's: it accepts every encoding
+  // libcurl decodes, so the server answers both in the same way.
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   for (auto _ : state) {
     body.clear();
     if (curl_easy_perform(easy) != CURLE_OK) state.SkipWithError("transfer failed");
