@@ -7,9 +7,7 @@
 
 #include <memory>
 
-#include <QWidget>
-
-#include "uikit/ChangeSignal.h"
+#include "views/ListScreenView.h"
 
 namespace quizdeck {
 class QZExamViewController;
@@ -17,22 +15,16 @@ class QZExamViewController;
 
 namespace quizdeck::qt {
 
-class PullListWidget;
-
-class ExamListView final : public QWidget {
+class ExamListView final : public ListScreenView {
   Q_OBJECT
  public:
-  explicit ExamListView(std::shared_ptr<QZExamViewController> model, QWidget* parent = nullptr);
-  ~ExamListView() override;
+  ExamListView(std::shared_ptr<QZExamViewController> model, ViewContext& context);
 
-  PullListWidget* list() const { return list_; }
+ protected:
+  std::vector<PullListWidget::Row> rows() const override;
 
  private:
-  void modelChanged();
-
   std::shared_ptr<QZExamViewController> model_;
-  PullListWidget* list_;
-  ChangeSignal::Connection connection_ = 0;
 };
 
 }  // namespace quizdeck::qt

@@ -7,9 +7,7 @@
 
 #include <memory>
 
-#include <QWidget>
-
-#include "uikit/ChangeSignal.h"
+#include "views/ListScreenView.h"
 
 namespace quizdeck {
 class QZResultViewController;
@@ -17,22 +15,16 @@ class QZResultViewController;
 
 namespace quizdeck::qt {
 
-class PullListWidget;
-
-class ResultListView final : public QWidget {
+class ResultListView final : public ListScreenView {
   Q_OBJECT
  public:
-  explicit ResultListView(std::shared_ptr<QZResultViewController> model, QWidget* parent = nullptr);
-  ~ResultListView() override;
+  ResultListView(std::shared_ptr<QZResultViewController> model, ViewContext& context);
 
-  PullListWidget* list() const { return list_; }
+ protected:
+  std::vector<PullListWidget::Row> rows() const override;
 
  private:
-  void modelChanged();
-
   std::shared_ptr<QZResultViewController> model_;
-  PullListWidget* list_;
-  ChangeSignal::Connection connection_ = 0;
 };
 
 }  // namespace quizdeck::qt

@@ -62,7 +62,7 @@
 #include "gateway/KELLoginViewController.h"
 #include "platform/Platform.h"
 #include "store/QZDatabase.h"
-#include "testing/GuiTestMain.h"
+#include "testing/GuiTestSupport.h"
 #include "testing/SandboxProcess.h"
 #include "uikit/OAKNavigationController.h"
 #include "uikit/OAKTabBarController.h"
@@ -80,27 +80,9 @@ constexpr const char* kExamId = "E1001";  // P2001: radio, radio, checkbox, chec
 // backslash and a line break.
 const std::string kTypedText = "他说\"先关电源\"，再按 C:\\急停\n第二行 it's done";
 
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 30000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
-void pump(int milliseconds) { waitUntil([] { return false; }, milliseconds); }
-
-QString screenshotDir() { return QUIZDECK_BINARY_DIR "/screenshots"; }
-void saveScreenshot(QWidget& widget, const QString& name) {
-  const QPixmap shot = widget.grab();
-  ASSERT_FALSE(shot.isNull());
-  QDir().mkpath(screenshotDir());
-  EXPECT_TRUE(shot.save(screenshotDir() + "/" + name));
-  const QByteArray docs = qgetenv("QUIZDECK_SCREENSHOTS");
-  if (!docs.isEmpty() && QDir().mkpath(QString::fromLocal8Bit(docs))) shot.save(QString::fromLocal8Bit(docs) + "/" + name);
-}
+using quizdeck::testing::pump;
+using quizdeck::testing::saveScreenshot;
+using quizdeck::testing::waitUntil;
 
 // The visible control a screen reader would find by its name.
 template <class T = QWidget>

@@ -26,7 +26,7 @@
 #include "PaperPages.h"
 #include "QtPresenter.h"
 #include "QtWebView.h"
-#include "testing/GuiTestMain.h"
+#include "testing/GuiTestSupport.h"
 #include "views/WebViewOwner.h"
 
 namespace fs = std::filesystem;
@@ -34,17 +34,8 @@ namespace fs = std::filesystem;
 namespace quizdeck::qt {
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-void settle(int milliseconds) { waitUntil([] { return false; }, milliseconds); }
+using quizdeck::testing::pump;
+using quizdeck::testing::waitUntil;
 
 // Counts every request that reaches the network.
 class Listener {
@@ -186,14 +177,14 @@ function xhr(name, url) {
   for (const std::string& target : {network.url("/navigate"), prefsUrl, otherPage.toString().toStdString()}) {
     SCOPED_TRACE(target);
     run(view, "location.href = '" + target + "'; 'ok'");
-    settle(700);
+    pump(700);
     EXPECT_EQ(view.currentUrl(), before);
     EXPECT_EQ(run(view, "document.getElementById('q') ? 'still' : 'gone'"), "still");
   }
   // A form posting the page's answers away goes nowhere either.
   run(view, "const f = document.createElement('form'); f.method = 'POST'; f.action = '" + network.url("/form") +
                 "'; document.body.appendChild(f); f.submit(); 'ok'");
-  settle(1000);
+  pump(1000);
   EXPECT_EQ(view.currentUrl(), before);
   EXPECT_EQ(network.hits(), 0) << "a paper page reached the network";
 

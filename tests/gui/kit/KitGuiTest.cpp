@@ -36,7 +36,7 @@
 #include "kit/RunningLabelView.h"
 #include "kit/SpinnerView.h"
 #include "platform/headless/HeadlessPlatform.h"
-#include "testing/GuiTestMain.h"
+#include "testing/GuiTestSupport.h"
 #include "uikit/OAKThemeManager.h"
 #include "uikit/QZActionSheet.h"
 #include "uikit/QZProgressButton.h"
@@ -44,29 +44,9 @@
 namespace quizdeck::qt {
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
-
-void pump(int milliseconds) {
-  waitUntil([] { return false; }, milliseconds);
-}
-
-void saveScreenshot(QWidget& widget, const QString& name) {
-  const QPixmap shot = widget.grab();
-  ASSERT_FALSE(shot.isNull());
-  QDir().mkpath(QUIZDECK_BINARY_DIR "/screenshots");
-  EXPECT_TRUE(shot.save(QUIZDECK_BINARY_DIR "/screenshots/" + name));
-  const QByteArray docs = qgetenv("QUIZDECK_SCREENSHOTS");
-  if (!docs.isEmpty() && QDir().mkpath(QString::fromLocal8Bit(docs))) shot.save(QString::fromLocal8Bit(docs) + "/" + name);
-}
+using quizdeck::testing::pump;
+using quizdeck::testing::saveScreenshot;
+using quizdeck::testing::waitUntil;
 
 // Mouse events straight to a widget. The pointer is at `at` on the screen
 // (given relative to the top level window, which stays put while the list

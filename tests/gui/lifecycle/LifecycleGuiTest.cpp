@@ -20,23 +20,14 @@
 #include "ShellWindow.h"
 #include "platform/ApplicationLifecycle.h"
 #include "platform/Platform.h"
-#include "testing/GuiTestMain.h"
+#include "testing/GuiTestSupport.h"
 
 namespace quizdeck::qt {
 namespace {
 
 using Lifecycle = platform::ApplicationLifecycle;
 
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
+using quizdeck::testing::waitUntil;
 
 class LifecycleGuiTest : public ::testing::Test {
  protected:

@@ -26,38 +26,16 @@
 #include "gateway/KELLoginViewController.h"
 #include "gateway/KELUserDefault.h"
 #include "platform/Platform.h"
-#include "testing/GuiTestMain.h"
+#include "testing/GuiTestSupport.h"
 #include "testing/SandboxProcess.h"
 #include "uikit/OAKTabBarController.h"
 
 namespace quizdeck::qt {
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 30000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
-
-void pump(int milliseconds) {
-  waitUntil([] { return false; }, milliseconds);
-}
-
-void saveScreenshot(QWidget& widget, const QString& name) {
-  const QPixmap shot = widget.grab();
-  ASSERT_FALSE(shot.isNull());
-  QDir().mkpath(QUIZDECK_BINARY_DIR "/screenshots");
-  EXPECT_TRUE(shot.save(QUIZDECK_BINARY_DIR "/screenshots/" + name));
-  const QByteArray docs = qgetenv("QUIZDECK_SCREENSHOTS");
-  if (!docs.isEmpty() && QDir().mkpath(QString::fromLocal8Bit(docs))) {
-    shot.save(QString::fromLocal8Bit(docs) + "/" + name);
-  }
-}
+using quizdeck::testing::pump;
+using quizdeck::testing::saveScreenshot;
+using quizdeck::testing::waitUntil;
 
 class ShellGuiTest : public ::testing::Test {
  protected:

@@ -19,7 +19,7 @@
 #include "QtWebView.h"
 #include "exam/QZClockView.h"
 #include "kit/ClockView.h"
-#include "testing/GuiTestMain.h"
+#include "testing/GuiTestSupport.h"
 #include "testing/HeadlessTest.h"
 #include "uikit/OAKNavigationController.h"
 #include "uikit/OAKTabBarController.h"

@@ -1,5 +1,5 @@
 // The shell's exam views (answer card, page strip), offscreen.
 
-#include "testing/GuiTestMain.h"
+#include "testing/GuiTestSupport.h"
 
 int main(int argc, char** argv) { return quizdeck::testing::runGuiTests(argc, argv); }
