@@ -256,6 +256,7 @@ TEST_F(ListsGuiTest, ExamListStatesAndResubmissionThenResultsPageByScrolling) {
     results = view<ResultListView>();
     return results && results->list()->rows().size() == 10;
   })) << "the first page";
+  EXPECT_TRUE(waitUntil([&] { return overlayText().isEmpty(); }, 10000)) << "the notice goes by itself";
   pump(300);
   saveScreenshot(shell_->window(), "results-list.png");
   QListView* list = results->list()->listView();
