@@ -42,6 +42,7 @@ void QZExamAnswerViewController::viewDidLoad() {
   OAKBarButtonItem back;
   back.imageName = kBackImage;
   back.image = OAKThemeManager::themeImage(kBackImage);
+  back.accessibilityLabel = kBackLabel;  // an image-only button: named for assistive technology
   back.action = [this] { tapBack(); };
   setLeftBarButtonItem(back);
 }

@@ -72,6 +72,7 @@ class QZExamAnswerViewController final : public OAKTemplateViewController, publi
   static constexpr const char* kDuplicate = "重复提交";
   static constexpr const char* kSubmitFailed = "网络异常，提交失败";
   static constexpr const char* kBackImage = "naviBar/btn_back_normal";
+  static constexpr const char* kBackLabel = "返回";
   static constexpr const char* kNotAnsweredImage = "question/sheet_bg_notanswer";
   static constexpr const char* kAnsweredImage = "question/sheet_bg_haveanswer";
   static constexpr Color kUnansweredTitleColor = Color::rgb(244, 255, 60);

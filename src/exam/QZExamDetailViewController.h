@@ -55,6 +55,7 @@ class QZExamDetailViewController final : public OAKTemplateViewController, publi
  public:
   static constexpr const char* kTitle = "考试须知";
   static constexpr const char* kBackImage = "naviBar/btn_back_normal";
+  static constexpr const char* kBackLabel = "返回";
   static constexpr const char* kAcceptTitle = "我已阅读并同意进入考试";
   static constexpr const char* kAcceptImageOff = "question/test_checkboxes_normal";
   static constexpr const char* kAcceptImageOn = "question/test_checkboxes_selected";

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include "support/Log.h"
 #include "uikit/OAKNavigationController.h"
 #include "uikit/OAKViewController.h"
 #include "views/ViewStyle.h"
@@ -146,6 +147,8 @@ void NavigationBar::showItem(QToolButton* button, const std::optional<OAKBarButt
   const std::string& name = !item->accessibilityLabel.empty() ? item->accessibilityLabel
                             : !item->title.empty()            ? item->title
                                                               : item->imageName;
+  if (item->accessibilityLabel.empty() && item->title.empty())
+    log::warn("bar button {} has no name for assistive technology", item->imageName);
   button->setAccessibleName(ViewStyle::text(name));
   button->setToolTip(pixmap.isNull() ? QString() : ViewStyle::text(name));
   button->setEnabled(item->enabled);

@@ -1,5 +1,6 @@
 #include "PageStrip.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QEasingCurve>
 #include <QMouseEvent>
@@ -64,8 +65,22 @@ void PageStrip::placePage(QWidget* page, int position) {
   // Drags on the page (and on what it later holds) move the strip.
   if (!pages_.count(page)) watch(page);
   pages_[page] = position;
-  page->setGeometry(static_cast<int>(std::lround(position * pageWidth() - offset_)), 0, width(), height());
-  page->show();
+  layoutPage(page, position);
+  if (focusToPageInSight_) focusPageInSight();
+}
+
+void PageStrip::layoutPage(QWidget* page, int position) {
+  const int w = width();
+  const QRect frame(static_cast<int>(std::lround(position * static_cast<double>(w) - offset_)), 0, w, height());
+  page->setGeometry(frame);
+  // A page out of sight is hidden: the keyboard's Tab and assistive
+  // technology reach only what the candidate sees, never the next question.
+  // The keyboard focus inside a page going out of sight moves to the page in
+  // sight, not to whatever control comes next in the window.
+  QWidget* focus = QApplication::focusWidget();
+  const bool hadFocus = page->isVisible() && focus && (page == focus || page->isAncestorOf(focus));
+  page->setVisible(frame.intersects(rect()));
+  if (hadFocus && page->isHidden()) focusToPageInSight_ = true;
 }
 
 void PageStrip::releasePages() {
@@ -84,10 +99,18 @@ double PageStrip::clamp(double offset) const {
 }
 
 void PageStrip::layoutPages() {
-  const int w = width();
-  const int h = height();
+  for (auto& [page, position] : pages_) layoutPage(page, position);
+  if (focusToPageInSight_) focusPageInSight();
+}
+
+void PageStrip::focusPageInSight() {
+  const QPoint centre = rect().center();
   for (auto& [page, position] : pages_) {
-    page->setGeometry(static_cast<int>(std::lround(position * static_cast<double>(w) - offset_)), 0, w, h);
+    if (page->isVisible() && page->geometry().contains(centre)) {
+      page->setFocus(Qt::OtherFocusReason);
+      focusToPageInSight_ = false;
+      return;
+    }
   }
 }
 

@@ -38,7 +38,9 @@ class PageStrip final : public QWidget {
   double pageWidth() const { return width(); }
 
   // Shows `page` at page position `position` (-1 removes it from the strip
-  // without deleting it). A widget placed elsewhere before moves.
+  // without deleting it). A widget placed elsewhere before moves. A page is
+  // shown only while some of it is in sight (the neighbours during a drag or
+  // a move), and hidden otherwise.
   void placePage(QWidget* page, int position);
   // Takes every placed page out of the strip (reparented to nothing, hidden,
   // not deleted), for an owner that outlives the strip. Pages still placed
@@ -67,6 +69,8 @@ class PageStrip final : public QWidget {
  private:
   void setOffset(double offset, bool byUser);
   void layoutPages();
+  void layoutPage(QWidget* page, int position);
+  void focusPageInSight();
   double clamp(double offset) const;
   void settle(double velocity);
   // Positions are global; times are the events' time stamps (ms).
@@ -77,6 +81,9 @@ class PageStrip final : public QWidget {
 
   int pageCount_ = 0;
   double offset_ = 0;
+  // The focus was in a page that went out of sight: the page in sight takes
+  // it as soon as there is one.
+  bool focusToPageInSight_ = false;
   std::map<QWidget*, int> pages_;
   QVariantAnimation* animation_ = nullptr;
   bool animationByUser_ = false;

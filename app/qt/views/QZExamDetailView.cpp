@@ -94,10 +94,14 @@ QZExamDetailView::QZExamDetailView(std::shared_ptr<QZExamDetailViewController> m
   layout->addWidget(action_);
 
   std::weak_ptr<QZExamDetailViewController> weak = model_;
-  connect(checkbox_, &QToolButton::clicked, this, [this, weak] {
-    if (auto m = weak.lock()) m->tapAccept();
+  // Toggled, not clicked: assistive technology toggles the box without a
+  // click, and that must reach the model as a tap does.
+  connect(checkbox_, &QToolButton::toggled, this, [this, weak](bool checked) {
+    auto m = weak.lock();
+    if (!m || checked == m->isAccepted()) return;  // the model's own redraw
+    m->tapAccept();
     // The model decides: a refused tap puts the box back.
-    checkbox_->setChecked(model_->isAccepted());
+    checkbox_->setChecked(m->isAccepted());
   });
   connection_ = model_->changed.connect([this] { modelChanged(); });
   modelChanged();

@@ -29,10 +29,13 @@ void WebViewSlot::hold(QWidget* widget) {
   widget->setParent(this);
   layout()->addWidget(widget);
   widget->show();
+  // Focus given to the slot (the keyboard coming into it) goes to the page.
+  setFocusProxy(widget);
 }
 
 void WebViewSlot::forget(QWidget* widget) {
   if (shown_ != widget) return;
+  setFocusProxy(nullptr);
   layout()->removeWidget(widget);
   shown_ = nullptr;
 }

@@ -1,8 +1,16 @@
-# The real window driven through assistive technology (AT-SPI under Xvfb),
-# finding every control by role and name: sign on, the three tabs.
+# The real window driven through assistive technology (AT-SPI under Xvfb)
+# and the keyboard, finding every control by role and name: sign on and the
+# three tabs; a whole exam from the list to the result page.
 if(QUIZDECK_BUILD_GUI AND TARGET quizdeck-sandbox)
-  add_test(NAME gui_a11y
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/run-with-atspi $<TARGET_FILE:quizdeck_desktop> $<TARGET_FILE:quizdeck-sandbox>
-            ${CMAKE_CURRENT_LIST_DIR}/sign_on_and_tabs.py)
-  set_tests_properties(gui_a11y PROPERTIES LABELS "gui;a11y" TIMEOUT 300 SKIP_RETURN_CODE 77)
+  function(quizdeck_atspi_test name script)
+    add_test(NAME ${name}
+      COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run-with-atspi $<TARGET_FILE:quizdeck_desktop>
+              $<TARGET_FILE:quizdeck-sandbox> ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${script})
+    # One at a time: each starts its own X server and accessibility bus, and
+    # two started together once failed to bring the app up.
+    set_tests_properties(${name} PROPERTIES LABELS "gui;a11y" TIMEOUT 300 SKIP_RETURN_CODE 77
+                         RESOURCE_LOCK atspi_display)
+  endfunction()
+  quizdeck_atspi_test(gui_a11y sign_on_and_tabs.py)
+  quizdeck_atspi_test(gui_a11y_exam take_exam.py)
 endif()

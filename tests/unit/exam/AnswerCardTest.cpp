@@ -98,6 +98,8 @@ TEST_F(AnswerCardTest, GridPlacesFiveSquaresPerRowAndSelectsAnsweredOnes) {
   EXPECT_DOUBLE_EQ(card->gridFrame().y, card->headerHeight() + 60);
   EXPECT_DOUBLE_EQ(card->gridFrame().y + card->gridFrame().height, card->submitFrame().y);
   EXPECT_EQ(card->title(), "答题卡");
+  ASSERT_TRUE(card->leftBarButtonItem());
+  EXPECT_EQ(card->leftBarButtonItem()->accessibilityLabel, "返回");  // the image-only back button is named
 }
 
 TEST_F(AnswerCardTest, ThreeWaysBackToThePager) {

@@ -345,6 +345,7 @@ TEST_F(ExamDetailTest, BackReturnsToTheListEvenThroughOtherScreens) {
   ASSERT_TRUE(screen->leftBarButtonItem().has_value());
   EXPECT_EQ(screen->leftBarButtonItem()->imageName, "naviBar/btn_back_normal");
   EXPECT_TRUE(screen->leftBarButtonItem()->title.empty());
+  EXPECT_EQ(screen->leftBarButtonItem()->accessibilityLabel, "返回");
   screen->tapLeftBarButton();
   EXPECT_EQ(stacks->exams->viewControllers().size(), 1u);
 }
