@@ -18,8 +18,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
+
+#include "platform/WebView.h"
 
 namespace quizdeck::testing {
 
@@ -52,6 +56,20 @@ inline bool waitUntil(const std::function<bool()>& done, int milliseconds = 3000
 // Turns the event loop for `milliseconds`.
 inline void pump(int milliseconds) {
   waitUntil([] { return false; }, milliseconds);
+}
+
+// Runs `script` in `web` and waits (10 s at most) for its text; none when
+// the script gave none or no answer came.
+inline std::optional<std::string> runScript(platform::WebView& web, const std::string& script,
+                                            int milliseconds = 10000) {
+  bool answered = false;
+  std::optional<std::string> result;
+  web.evaluate(script, [&](std::optional<std::string> text) {
+    result = std::move(text);
+    answered = true;
+  });
+  waitUntil([&] { return answered; }, milliseconds);
+  return result;
 }
 
 // Saves what `widget` shows as <build>/screenshots/<name>, and also into

@@ -121,14 +121,7 @@ class Window {
     return dynamic_cast<KELLoginViewController*>(app().window().rootViewController().get());
   }
   std::optional<std::string> run(platform::WebView& web, const std::string& script) {
-    bool answered = false;
-    std::optional<std::string> result;
-    web.evaluate(script, [&](std::optional<std::string> text) {
-      result = std::move(text);
-      answered = true;
-    });
-    waitUntil([&] { return answered; }, 10000);
-    return result;
+    return quizdeck::testing::runScript(web, script);
   }
   // Signs on by typing into the sandbox's form, or waits for the automatic
   // sign-on of a later launch.

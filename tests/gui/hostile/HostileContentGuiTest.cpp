@@ -82,14 +82,7 @@ class ViewDelegate final : public platform::WebViewDelegate {
 };
 
 std::optional<std::string> run(QtWebView& view, const std::string& script) {
-  std::optional<std::string> result;
-  bool answered = false;
-  view.evaluate(script, [&](std::optional<std::string> text) {
-    result = std::move(text);
-    answered = true;
-  });
-  waitUntil([&] { return answered; }, 10000);
-  return result;
+  return quizdeck::testing::runScript(view, script);
 }
 
 TEST(PaperPageTest, AHostilePageReadsOnlyItsOwnPackageAndReachesNoNetwork) {

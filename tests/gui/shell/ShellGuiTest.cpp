@@ -59,14 +59,7 @@ class ShellGuiTest : public ::testing::Test {
   std::optional<std::string> run(const std::string& script) {
     auto* screen = loginScreen();
     if (!screen || !screen->loginWebView()) return std::nullopt;
-    bool answered = false;
-    std::optional<std::string> result;
-    screen->loginWebView()->evaluate(script, [&](std::optional<std::string> text) {
-      result = std::move(text);
-      answered = true;
-    });
-    waitUntil([&] { return answered; }, 10000);
-    return result;
+    return quizdeck::testing::runScript(*screen->loginWebView(), script);
   }
   bool formShown() {
     return waitUntil([&] { return run("document.getElementById('uname') ? 'form' : 'none'") == "form"; });

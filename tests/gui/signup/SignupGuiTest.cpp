@@ -110,15 +110,8 @@ class SignupGuiTest : public ::testing::Test {
     ASSERT_NE(login, nullptr);
     // Type into the sign-on form as a person would.
     ASSERT_TRUE(waitUntil([&] {
-      bool answered = false;
-      std::optional<std::string> result;
-      login->loginWebView()->evaluate("document.getElementById('uname') ? 'form' : 'none'",
-                                      [&](std::optional<std::string> text) {
-                                        result = std::move(text);
-                                        answered = true;
-                                      });
-      waitUntil([&] { return answered; }, 5000);
-      return result == "form";
+      return quizdeck::testing::runScript(*login->loginWebView(),
+                                          "document.getElementById('uname') ? 'form' : 'none'", 5000) == "form";
     }));
     login->loginWebView()->evaluate(
         "document.getElementById('uname').value = 'demo';"
