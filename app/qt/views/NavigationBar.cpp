@@ -149,7 +149,7 @@ void NavigationBar::showItem(QToolButton* button, const std::optional<OAKBarButt
                                                               : item->imageName;
   if (item->accessibilityLabel.empty() && item->title.empty())
     log::warn("bar button {} has no name for assistive technology", item->imageName);
-  button->setAccessibleName(ViewStyle::text(name));
+  button->setAccessibleName(ViewStyle::text(name).trimmed());  // " 答题卡" is read as "答题卡"
   button->setToolTip(pixmap.isNull() ? QString() : ViewStyle::text(name));
   button->setEnabled(item->enabled);
   button->setCheckable(item->selected);
