@@ -3,6 +3,7 @@
 // page, and the screen's own moves are not reported back.
 
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -74,6 +75,34 @@ TEST_F(PageStripTest, PagesFollowTheOffsetAndLeaveWithoutBeingDeleted) {
   ASSERT_TRUE(kept) << "the pages belong to their owner, not the strip";
   EXPECT_EQ(kept->parentWidget(), nullptr);
   for (QWidget* page : pages) delete page;
+}
+
+// Only what is in sight is shown, so Tab and assistive technology never reach
+// the next question; the keyboard focus in a page that leaves goes to the
+// page that comes.
+TEST_F(PageStripTest, OnlyPagesInSightAreShownAndTheFocusFollowsThem) {
+  // The window's next control after the pages (in the pager: the answer
+  // card's button), where Qt would put the focus of a page that is hidden.
+  auto* next = new QPushButton("答题卡", strip.get());
+  next->show();
+  pages[0]->setFocusPolicy(Qt::StrongFocus);
+  strip->activateWindow();
+  EXPECT_FALSE(pages[0]->isHidden());
+  EXPECT_TRUE(pages[1]->isHidden());
+  EXPECT_TRUE(pages[2]->isHidden());
+  pages[0]->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return pages[0]->hasFocus(); }));
+
+  strip->scrollTo(150, false);  // half way: both in sight, as during a drag
+  EXPECT_FALSE(pages[0]->isHidden());
+  EXPECT_FALSE(pages[1]->isHidden());
+  EXPECT_TRUE(pages[0]->hasFocus());
+
+  strip->scrollTo(300, false);
+  EXPECT_TRUE(pages[0]->isHidden());
+  EXPECT_FALSE(pages[1]->isHidden());
+  EXPECT_TRUE(pages[1]->hasFocus()) << "not the next control of the window";
+  EXPECT_FALSE(next->hasFocus());
 }
 
 TEST_F(PageStripTest, ScreenMovesAreNotReportedBack) {
