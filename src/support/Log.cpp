@@ -69,41 +69,71 @@ std::string escapeControls(std::string_view text) {
   return out;
 }
 
-std::string percentEncoded(std::string_view text, bool lowerHex, bool spaceAsPlus) {
-  const char* hex = lowerHex ? "0123456789abcdef" : "0123456789ABCDEF";
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += c;
-    } else if (c == ' ' && spaceAsPlus) {
-      out += '+';
-    } else {
-      out += '%';
-      out += hex[byte >> 4];
-      out += hex[byte & 15];
+// `text` with its percent escapes (and, when asked, "+") decoded, and for
+// each decoded character the range of `text` it came from.
+struct DecodedView {
+  std::string text;
+  std::vector<std::size_t> begin;
+  std::vector<std::size_t> end;
+};
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+DecodedView percentDecoded(const std::string& text, bool plusAsSpace) {
+  DecodedView view;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t next = i + 1;
+    char c = text[i];
+    if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+      c = static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+      next = i + 3;
+    } else if (c == '+' && plusAsSpace) {
+      c = ' ';
+    }
+    view.text += c;
+    view.begin.push_back(i);
+    view.end.push_back(next);
+    i = next;
+  }
+  return view;
+}
+
+// The places of `text` that hold `secret`: as typed (with its controls
+// escaped as the line's are), or percent-encoded in any mix of escaped and
+// plain characters, either case, "+" for space or not. Sorted, merged.
+std::vector<std::pair<std::size_t, std::size_t>> placesOf(const std::string& text, std::string_view secret) {
+  std::vector<std::pair<std::size_t, std::size_t>> places;
+  const std::string typed = escapeControls(secret);
+  for (std::size_t at = text.find(typed); at != std::string::npos; at = text.find(typed, at + 1)) {
+    places.emplace_back(at, at + typed.size());
+  }
+  for (const bool plusAsSpace : {false, true}) {
+    const DecodedView view = percentDecoded(text, plusAsSpace);
+    for (std::size_t at = view.text.find(secret); at != std::string::npos; at = view.text.find(secret, at + 1)) {
+      places.emplace_back(view.begin[at], view.end[at + secret.size() - 1]);
     }
   }
-  return out;
-}
-
-// The forms a secret takes in a line: as typed (controls escaped),
-// percent-encoded in either case, form-encoded.
-std::vector<std::string> formsOf(std::string_view secret) {
-  std::vector<std::string> forms{escapeControls(secret), percentEncoded(secret, false, false),
-                                 percentEncoded(secret, true, false), percentEncoded(secret, false, true)};
-  std::sort(forms.begin(), forms.end());
-  forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
-  return forms;
-}
-
-bool replaceAll(std::string& text, const std::string& what) {
-  bool changed = false;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 3)) {
-    text.replace(at, what.size(), kMask);
-    changed = true;
+  std::sort(places.begin(), places.end());
+  std::vector<std::pair<std::size_t, std::size_t>> merged;
+  for (const auto& place : places) {
+    if (!merged.empty() && place.first <= merged.back().second) {
+      merged.back().second = std::max(merged.back().second, place.second);
+    } else {
+      merged.push_back(place);
+    }
   }
-  return changed;
+  return merged;
+}
+
+bool maskPlaces(std::string& text, std::string_view secret) {
+  const auto places = placesOf(text, secret);
+  for (auto it = places.rbegin(); it != places.rend(); ++it) text.replace(it->first, it->second - it->first, kMask);
+  return !places.empty();
 }
 
 // A secret this short (or empty) is masked where it stands but not looked
@@ -150,27 +180,20 @@ std::string redactSecrets(std::string_view raw) {
 
 std::string redactSecrets(std::string_view raw, const std::vector<std::string_view>& secrets) {
   std::string text = escapeControls(raw);
-  std::vector<std::vector<std::string>> forms;
-  std::vector<std::vector<std::string>> guarded;
-  for (const auto secret : secrets) {
-    if (secret.empty()) continue;
-    forms.push_back(formsOf(secret));
-    if (secret.size() >= kGuardedLength) guarded.push_back(forms.back());
-  }
   // Masking can join a mask to the text beside it into a secret again (a
   // secret made of asterisks); a few rounds settle every ordinary case and
   // the check below the rest.
   for (int round = 0; round < 4; ++round) {
     bool changed = false;
-    for (const auto& secretForms : forms) {
-      for (const auto& form : secretForms) changed |= replaceAll(text, form);
+    for (const auto secret : secrets) {
+      if (!secret.empty()) changed |= maskPlaces(text, secret);
     }
     text = redactSecrets(text);
     if (!changed) break;
   }
-  for (const auto& secretForms : guarded) {
-    for (const auto& form : secretForms) {
-      if (text.find(form) != std::string::npos) return "[a log line was withheld: it held a secret]";
+  for (const auto secret : secrets) {
+    if (secret.size() >= kGuardedLength && !placesOf(text, secret).empty()) {
+      return "[a log line was withheld: it held a secret]";
     }
   }
   return text;

@@ -75,7 +75,7 @@ TEST(LogRedactionTest, SecretsNamedByTheCallAreMaskedInEveryForm) {
   // A secret that masking cannot take out of the line withholds the line.
   EXPECT_EQ(redactSecrets("key ****** here", {std::string_view("****")}).find("****"), std::string::npos);
   // Short or empty secrets are masked where they stand, and nothing breaks.
-  EXPECT_EQ(redactSecrets("pin 42 of 4242", {std::string_view("42"), std::string_view()}), "pin *** of ******");
+  EXPECT_EQ(redactSecrets("pin 42 of 4242", {std::string_view("42"), std::string_view()}), "pin *** of ***");
 }
 
 TEST(LogRedactionTest, ControlCharactersCannotSplitOrForgeALine) {
