@@ -72,8 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte <= 0x20 || byte >= 0x7f || std::string_view("&;,}\"'").find(c) != std::string_view::npos) return 0;
   }
+  // (Unnamed, the secret can only be told by where it stands: the rest of
+  // the line must not hold it by chance, nor make it when its controls are
+  // shown escaped.)
   const std::string text(shape);
+  if (text.find(secret) != std::string::npos || hasControl(text)) return 0;
   for (const char* name : {"password=", "pwd: ", "ticket=", "preLoginUserPSW\":", "x*&*user*&*", "u%2A%26%2Au%2a%26%2a"}) {
+    if (std::string_view(name).find(secret) != std::string_view::npos) continue;
     const std::string unnamed = quizdeck::log::redactSecrets(text + " " + name + secret + " " + text);
     mustNotShow(unnamed, secret, name);
   }

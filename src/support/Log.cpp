@@ -58,7 +58,9 @@ std::string escapeControls(std::string_view text) {
       out += "\\r";
     } else if (c == '\n') {
       out += "\\n";
-    } else if ((byte < 0x20 && c != '\t') || byte == 0x7f) {
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
       out += "\\x";
       out += kHex[byte >> 4];
       out += kHex[byte & 15];
@@ -158,10 +160,35 @@ std::string redactSecrets(std::string_view raw) {
   // name=value, name: value, "name":"value", name%3Dvalue for the names
   // secrets go by. A quoted value ends at its closing quote; a bare one at
   // the next separator of fields, so a password with spaces goes whole.
-  static const std::regex kNamed(
-      R"re(((?:pass(?:word|wd)?|pwd|psw|preLoginUserPSW|session_?key|token|ticket|secret|authorization)["']?\s*(?:[=:]|%3d|%3a)\s*)(?:"(?:[^"\\]|\\.)*"|'[^']*'|[^&;,}"'\s][^&;,}"']*))re",
+  // Every name is looked at, also one inside another's value, and the
+  // values' places are masked together.
+  static const std::regex kName(
+      R"re((?:pass(?:word|wd)?|pwd|psw|preLoginUserPSW|session_?key|token|ticket|secret|authorization)["']?\s*(?:[=:]|%3d|%3a)\s*)re",
       std::regex::icase);
-  text = std::regex_replace(text, kNamed, std::string("$1") + kMask);
+  static const std::regex kValue(R"re("(?:[^"\\]|\\.)*"|'[^']*'|[^&;,}"'\s][^&;,}"']*)re");
+  {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    std::smatch name;
+    for (auto from = text.cbegin(); std::regex_search(from, text.cend(), name, kName);) {
+      const auto valueStart = name[0].second;
+      std::smatch value;
+      if (std::regex_search(valueStart, text.cend(), value, kValue, std::regex_constants::match_continuous)) {
+        const auto begin = static_cast<std::size_t>(valueStart - text.cbegin());
+        values.emplace_back(begin, begin + static_cast<std::size_t>(value.length(0)));
+      }
+      from = name[0].first + 1;
+    }
+    std::sort(values.begin(), values.end());
+    std::vector<std::pair<std::size_t, std::size_t>> merged;
+    for (const auto& place : values) {
+      if (!merged.empty() && place.first <= merged.back().second) {
+        merged.back().second = std::max(merged.back().second, place.second);
+      } else {
+        merged.push_back(place);
+      }
+    }
+    for (auto it = merged.rbegin(); it != merged.rend(); ++it) text.replace(it->first, it->second - it->first, kMask);
+  }
   // Sign-on service tickets wherever they stand.
   static const std::regex kServiceTicket(R"(\b(?:ST|TGT|PGT)-\d+-[A-Za-z0-9._-]+)");
   text = std::regex_replace(text, kServiceTicket, kMask);

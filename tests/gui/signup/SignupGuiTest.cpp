@@ -70,7 +70,8 @@ QImage qrencode(const QString& text, const QString& path, int dot = 8) {
 }
 
 // The signature and header chunk of a PNG of `width` × `height` grey pixels
-// (and an empty end chunk): enough for a reader to tell the size.
+// (then the start of a data chunk and the end chunk): enough for a reader to
+// tell the size.
 QByteArray pngHeaderOnly(quint32 width, quint32 height) {
   auto chunk = [](const QByteArray& type, const QByteArray& data) {
     QByteArray out;
@@ -87,7 +88,9 @@ QByteArray pngHeaderOnly(quint32 width, quint32 height) {
     for (int shift = 24; shift >= 0; shift -= 8) header.append(static_cast<char>((value >> shift) & 0xff));
   }
   header.append(char(8)).append(char(0)).append(char(0)).append(char(0)).append(char(0));
-  return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IEND", {});
+  // A reader stops at the first data chunk once it knows the header.
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", QByteArray("\x78\x9c", 2)) +
+         chunk("IEND", {});
 }
 
 // `image` turned by `angle` degrees and scaled by `scale`, on white.

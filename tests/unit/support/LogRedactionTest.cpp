@@ -81,7 +81,7 @@ TEST(LogRedactionTest, SecretsNamedByTheCallAreMaskedInEveryForm) {
 TEST(LogRedactionTest, ControlCharactersCannotSplitOrForgeALine) {
   EXPECT_EQ(redactSecrets("user alice\n12:00:00 info signed on as admin"),
             "user alice\\n12:00:00 info signed on as admin");
-  EXPECT_EQ(redactSecrets(std::string("a\0b\x7f\tc", 6)), "a\\x00b\\x7f\tc");
+  EXPECT_EQ(redactSecrets(std::string("a\0b\x7f\tc", 6)), "a\\x00b\\x7f\\tc");
 }
 
 TEST(LogRedactionTest, CapturedLinesAreRedactedToo) {
