@@ -16,6 +16,7 @@
 #include "screens/QZMineViewController.h"
 #include "store/QZDatabase.h"
 #include "store/QZFileManager.h"
+#include "uikit/OAKThemeManager.h"
 
 namespace quizdeck {
 namespace {
@@ -53,6 +54,8 @@ class MineTest : public testing::ScreensTest {
   void SetUp() override {
     ScreensTest::SetUp();
     platform().httpQueue = queue;
+    platform().install();
+    OAKThemeManager::sharedInstence().useTheme("ThemeDefault", 0);
     ServerConfig::use(ServerConfig::allAt("http://127.0.0.1:9"));
     auto& session = QZUserManager::sharedInstence();
     session.setUserId(std::string("u1001"));
