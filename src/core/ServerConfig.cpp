@@ -1,6 +1,8 @@
 #include "core/ServerConfig.h"
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/SharedInstance.h"
@@ -115,15 +117,32 @@ std::optional<ServerConfig> ServerConfig::load(const Sources& sources, std::stri
 
 std::vector<std::string> ServerConfig::problems() const {
   std::vector<std::string> out;
+  std::string missing;
+  int missingCount = 0;
+  // Plain http addresses of other machines, each with the keys that name it.
+  std::vector<std::pair<std::string, std::string>> plain;
   for (const auto& b : kBases) {
     const std::string& value = this->*b.field;
     if (value.empty()) {
-      out.push_back(std::string("未设置") + b.what + "（" + b.key + "）");
+      missing += std::string(missing.empty() ? "" : "、") + b.what + "（" + b.key + "）";
+      ++missingCount;
     } else if (!allowInsecureHttp && isPlainHttpOffThisMachine(value)) {
-      out.push_back(std::string(b.what) + "（" + b.key + "）使用明文 http 连接其他机器：" + value +
-                    "。密码和会话密钥会以明文传送；请改用 https，或在配置文件中明确设置 \"" +
-                    kAllowInsecureHttpKey + "\": true");
+      auto it = std::find_if(plain.begin(), plain.end(), [&](const auto& entry) { return entry.first == value; });
+      if (it == plain.end()) {
+        plain.emplace_back(value, b.key);
+      } else {
+        it->second += std::string("、") + b.key;
+      }
     }
+  }
+  if (missingCount == static_cast<int>(std::size(kBases))) {
+    out.emplace_back("没有配置任何服务器地址");
+  } else if (missingCount > 0) {
+    out.push_back("未设置" + missing);
+  }
+  for (const auto& [address, keys] : plain) {
+    out.push_back(address + "（" + keys + "）以明文 http 连接其他机器，密码和会话密钥会被明文传送；请改用 https，" +
+                  "或在配置文件中明确设置 \"" + kAllowInsecureHttpKey + "\": true");
   }
   return out;
 }

@@ -62,9 +62,9 @@ struct ServerConfig {
   // configuration empty (see problems()).
   static std::optional<ServerConfig> load(const Sources& sources, std::string* error = nullptr);
 
-  // Why this configuration cannot be used, one Chinese line each (a base not
-  // set, plain http to another machine without "allowInsecureHttp"); empty
-  // when it can.
+  // Why this configuration cannot be used, in Chinese: one line for the bases
+  // not set (or that none is), one per plain http address of another machine
+  // without "allowInsecureHttp"; empty when it can be used.
   std::vector<std::string> problems() const;
   bool isUsable() const { return problems().empty(); }
   // Whether some base is plain http to a host that is not this machine (only

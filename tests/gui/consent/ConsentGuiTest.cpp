@@ -376,7 +376,7 @@ TEST_F(ConsentGuiTest, EscapeSubmitsNothingLinksTakeNothingOverMarkupShowsAsText
   EXPECT_TRUE(asked.contains("lisi")) << asked.toStdString();
   EXPECT_FALSE(asked.contains("kaoshi2024"));
   pump(200);
-  saveScreenshot(shell_->window(), "handoff-question.png");
+  saveScreenshot(*ask, "handoff-question.png");
   QTest::keyClick(ask, Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return shell_->presenter().openDialogs().isEmpty(); }, 5000));
   pump(300);
@@ -445,7 +445,7 @@ TEST_F(ConsentGuiTest, EscapeSubmitsNothingLinksTakeNothingOverMarkupShowsAsText
   QDialog* question = openDialog();
   ASSERT_TRUE(question);
   pump(200);
-  saveScreenshot(shell_->window(), "timeout-question.png");
+  saveScreenshot(*question, "timeout-question.png");
   QTest::keyClick(question, Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return shell_->presenter().openDialogs().isEmpty(); }, 5000));
   pump(1500);

@@ -162,8 +162,8 @@ TEST_F(AppDelegateTest, WithoutUsableServersNothingIsSent) {
   ServerConfig partial = ServerConfig::allAt("https://exam.example.org");
   partial.autoUpdateBase.clear();
   const Case cases[] = {
-      {"nothing configured", ServerConfig{}, 5},
-      {"plain http to another machine", plain, 5},
+      {"nothing configured", ServerConfig{}, 1},
+      {"plain http to another machine", plain, 1},
       {"one address missing", partial, 1},
   };
   for (const Case& c : cases) {

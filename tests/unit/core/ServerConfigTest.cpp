@@ -17,7 +17,14 @@ TEST(ServerConfigTest, NothingIsBuiltIn) {
                                   &none.autoUpdateBase})
     EXPECT_TRUE(base->empty());
   EXPECT_FALSE(none.isUsable());
-  EXPECT_EQ(none.problems().size(), 5u) << "each missing address is named";
+  EXPECT_EQ(none.problems(), std::vector<std::string>{"没有配置任何服务器地址"});
+  ServerConfig partial = ServerConfig::allAt("https://exam.example.org");
+  partial.portalBase.clear();
+  partial.autoUpdateBase.clear();
+  ASSERT_EQ(partial.problems().size(), 1u);
+  EXPECT_NE(partial.problems()[0].find("portalBase"), std::string::npos);
+  EXPECT_NE(partial.problems()[0].find("autoUpdateBase"), std::string::npos);
+  EXPECT_EQ(partial.problems()[0].find("ssoBase"), std::string::npos);
   const auto loaded = ServerConfig::load({});
   ASSERT_TRUE(loaded);
   EXPECT_FALSE(loaded->isUsable());
