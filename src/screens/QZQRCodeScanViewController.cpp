@@ -5,6 +5,7 @@
 
 #include "core/QZHTTPEngine.h"
 #include "core/ServerConfig.h"
+#include "support/WebAddress.h"
 #include "core/QZNotifications.h"
 #include "platform/Platform.h"
 #include "support/Log.h"
@@ -18,25 +19,17 @@ constexpr const char* kExamIdKey = "examid";
 constexpr const char* kStoppedText = "已停止扫描";
 constexpr std::size_t kMaxExamIdLength = 64;
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-// "scheme://host[:port]" of an http(s) address, lower-cased, with the
-// scheme's own port made explicit; empty when it is not one.
+// "scheme://host:port" of an http(s) address; empty when it is not one, or
+// when it has a user part ("trusted.example@evil.example" names another
+// host to whoever reads it).
 std::string originOf(const std::string& address) {
-  const std::size_t schemeEnd = address.find("://");
-  if (schemeEnd == std::string::npos) return {};
-  const std::string scheme = lower(address.substr(0, schemeEnd));
-  if (scheme != "http" && scheme != "https") return {};
-  const std::size_t hostStart = schemeEnd + 3;
-  const std::size_t hostEnd = address.find_first_of("/?#", hostStart);
-  std::string authority = lower(address.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart));
-  // A user part ("trusted.example@evil.example") names another host.
-  if (authority.empty() || authority.find('@') != std::string::npos) return {};
-  if (authority.find(':') == std::string::npos) authority += scheme == "https" ? ":443" : ":80";
-  return scheme + "://" + authority;
+  const std::size_t hostStart = address.find("://");
+  if (hostStart == std::string::npos) return {};
+  const std::string authority = address.substr(hostStart + 3, address.find_first_of("/?#", hostStart + 3) - hostStart - 3);
+  if (authority.find('@') != std::string::npos) return {};
+  const auto parsed = support::WebAddress::parse(address);
+  if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https")) return {};
+  return parsed->origin();
 }
 
 bool soundExamId(const std::string& id) {
@@ -157,7 +150,7 @@ bool QZQRCodeScanViewController::handleScanResult(const std::string& text) {
 void QZQRCodeScanViewController::askBeforeSignup(const std::string& examId, const std::string& text) {
   setStatus(confirmMessage(examId, text));
   std::weak_ptr<OAKViewController> weak = weak_from_this();
-  platform::presenter().showAlert(kConfirmTitle, confirmMessage(examId, text), {kConfirmCancel, kConfirmSignup},
+  platform::presenter().showAlert(kConfirmTitle, confirmMessage(examId, text), {kConfirmCancel, kConfirmSignup}, 0,
                                   [weak, examId](int index) {
                                     auto self = std::static_pointer_cast<QZQRCodeScanViewController>(weak.lock());
                                     if (!self) return;
