@@ -191,6 +191,9 @@ class CandidateRun final {
  private:
   static void prepare(httplib::Client& http) {
     http.set_keep_alive(true);
+    // A request goes out as a header write and a body write; the body must
+    // not wait for the server's delayed ACK (the app's HTTP stack does not).
+    http.set_tcp_nodelay(true);
     http.set_connection_timeout(kRequestTimeoutSeconds, 0);
     http.set_read_timeout(kRequestTimeoutSeconds, 0);
     http.set_write_timeout(kRequestTimeoutSeconds, 0);
@@ -307,7 +310,7 @@ class CandidateRun final {
     const json& exams = (*list)["data"];
     if (!exams.is_array() || exams.size() != 1 || exams[0].value("examid", "") != candidate_.examId ||
         exams[0].value("status", -1) != 0) {
-      return fail(kList, "expected only " + candidate_.examId + " not yet started, got " + list->dump().substr(0, 160));
+      return fail(kList, "expected only " + candidate_.examId + " not yet started, got " + exams.dump().substr(0, 200));
     }
     const std::string url = exams[0].value("url", "");
 
@@ -357,14 +360,14 @@ class CandidateRun final {
     if (!list) return false;
     const json& exams = (*list)["data"];
     if (!exams.is_array() || exams.size() != 1 || exams[0].value("status", -1) != 6) {
-      return fail(kReloadList, "the exam is not over: " + list->dump().substr(0, 160));
+      return fail(kReloadList, "the exam is not over: " + exams.dump().substr(0, 200));
     }
     const auto results = call(kResults, "qzdeck.appservice.myresult.queryscorenew", {candidate_.userId, "10", 1});
     if (!results) return false;
     const json& data = (*results)["data"];
     if (!data.is_object() || data.value("total", 0) != 1 || !data["items"].is_array() || data["items"].empty() ||
         data["items"][0].value("examid", "") != candidate_.examId) {
-      return fail(kResults, "expected one result of " + candidate_.examId + ", got " + results->dump().substr(0, 160));
+      return fail(kResults, "expected one result of " + candidate_.examId + ", got " + data.dump().substr(0, 200));
     }
     return true;
   }
