@@ -13,7 +13,8 @@
 // identity cookies), a fresh session key, the exam list, the platform
 // query, the paper package (byte for byte what the data directory gives),
 // the start, the submission with its digest (the server's marks checked),
-// and the reload of the exam list and the results that follows acceptance.
+// the same submission again (answered "already submitted"), and the reload
+// of the exam list and the results that follows acceptance.
 // After the run the state file must hold exactly one submission for every
 // candidate. The test hooks are not used. Exit status 0 only when no
 // request failed and no submission was lost or doubled.
@@ -71,6 +72,7 @@ enum Step {
   kDownload,
   kStart,
   kSubmit,
+  kResubmit,
   kReloadList,
   kResults,
   kStepCount,
@@ -78,7 +80,7 @@ enum Step {
 
 constexpr const char* kStepNames[kStepCount] = {
     "probe",       "sign-on form", "sign-on post", "session page", "session key", "exam list",
-    "platform",    "package",      "start",        "submit",       "reload list", "results",
+    "platform",    "package",      "start",        "submit",       "resubmit",    "reload list", "results",
 };
 
 // What one candidate's run left behind.
@@ -215,7 +217,11 @@ class CandidateRun final {
     return result;
   }
 
-  bool pastDeadline(Step step) { return Clock::now() > deadline_ && !fail(step, "the run's deadline has passed"); }
+  bool pastDeadline(Step step) {
+    if (Clock::now() <= deadline_) return false;
+    fail(step, "the run's deadline has passed");
+    return true;
+  }
 
   bool signOn() {
     httplib::Client web("127.0.0.1", port_);
@@ -350,6 +356,14 @@ class CandidateRun final {
     if (!marks.is_object() || scoreValue(marks.value("objscore", json())) != sheet.objective) {
       return fail(kSubmit, "marked " + marks.dump() + ", expected objscore " + scoreArgument(sheet.objective));
     }
+
+    // The same answers again, as when the reply was lost on the way and the
+    // list offers to submit the stored answers: answered, never kept twice.
+    const auto again = call(kResubmit, "qzdeck.appservie.answerhandler.upanswer",
+                            {candidate_.userId, candidate_.deviceId, candidate_.examId, candidate_.paperId,
+                             scoreArgument(sheet.objective), sheet.forms, sheet.digest});
+    if (!again) return false;
+    if ((*again)["code"] != "10004") return fail(kResubmit, "expected 10004 (already submitted): " + again->dump());
     return true;
   }
 
