@@ -134,6 +134,10 @@ int main(int argc, char** argv) {
   FaultInjector faults;
   httplib::Server server;
   server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+  // A reply goes out as a header write and a body write; with Nagle's
+  // algorithm the body waits for the client's delayed ACK of the header
+  // (40 ms on Linux) on every page, form and package.
+  server.set_tcp_nodelay(true);
   SandboxContext context{server, state, papers, log, faults, dataDir, makeHookToken(), 0, {}};
   registerAllModules(context);
 
