@@ -26,8 +26,21 @@ void ProgressButtonView::redraw() {
   const QString title = QString::fromStdString(model_->title());
   setText(title);
   setAccessibleName(title);
-  setAccessibleDescription(QString("下载进度 %1%").arg(std::lround(model_->progress() * 100)));
+  // The description says only what the title does not: how far a download
+  // is, and, on the button that follows a download, that it has finished.
+  const std::int64_t state = model_->state();
+  QString description;
+  if (state == 1) description = QString("下载进度 %1%").arg(std::lround(model_->progress() * 100));
+  else if (state == 2 && (downloaded_ || shownState_ == 1)) description = QString::fromUtf8("下载完成");
+  const bool finished = state == 2 && shownState_ == 1;
+  downloaded_ = state == 2 && !description.isEmpty();
+  shownState_ = state;
+  if (description != accessibleDescription()) setAccessibleDescription(description);
   setEnabled(model_->isEnabled());
+  // The download held the button (and moved the keyboard away from it); its
+  // end gives the focus back to the button, which now goes on: a screen
+  // reader says "我要考试 push button 下载完成".
+  if (finished && isVisible() && isEnabled()) setFocus(Qt::OtherFocusReason);
   update();
 }
 

@@ -149,8 +149,11 @@ void NavigationBar::showItem(QToolButton* button, const std::optional<OAKBarButt
                                                               : item->imageName;
   if (item->accessibilityLabel.empty() && item->title.empty())
     log::warn("bar button {} has no name for assistive technology", item->imageName);
-  button->setAccessibleName(ViewStyle::text(name).trimmed());  // " 答题卡" is read as "答题卡"
-  button->setToolTip(pixmap.isNull() ? QString() : ViewStyle::text(name));
+  // " 答题卡" is read as "答题卡"; the tooltip (a screen reader's description
+  // when there is none) is the same name, which a screen reader does not
+  // read twice.
+  button->setAccessibleName(ViewStyle::text(name).trimmed());
+  button->setToolTip(pixmap.isNull() ? QString() : ViewStyle::text(name).trimmed());
   button->setEnabled(item->enabled);
   button->setCheckable(item->selected);
   button->setChecked(item->selected);

@@ -1,6 +1,7 @@
 #include "views/NavigationView.h"
 
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -72,6 +73,20 @@ void NavigationView::modelChanged() {
   }
   followTop(top);
   showBar();
+  // A screen pushed or popped back to takes the focus (once laid out) when
+  // this stack is the one in sight; the window's first screens arrive
+  // through the window.
+  if (top && top != arrivedTop_ && arrivedTop_) {
+    QTimer::singleShot(0, this, [this] {
+      if (isVisible()) arrive();
+    });
+  }
+  if (!arrivedTop_) arrivedTop_ = top;
+}
+
+void NavigationView::arrive() {
+  arrivedTop_ = navigation_->topViewController();
+  if (ScreenView* view = topView()) view->arrive();
 }
 
 void NavigationView::followTop(OAKViewController* top) {

@@ -7,6 +7,8 @@
 #include <QScrollArea>
 
 #include "ExamViewSupport.h"
+#include "views/Accessibility.h"
+#include "views/ScreenView.h"
 #include "exam/QZExamAnswerViewController.h"
 #include "views/ViewRegistry.h"
 
@@ -161,11 +163,26 @@ void QZExamAnswerView::redraw() {
                               .arg(titleColor.name(), ground));
   }
 
+  // Arriving, the candidate hears how many questions are left, and is on
+  // the first of them (or on "交卷" when none is).
+  const bool result = m.isShowResultView();
+  ScreenView::setSpokenSummary(this, result ? QString()
+                                     : m.count() > 0 ? QString::fromUtf8("还有%1题未答").arg(m.count())
+                                                     : QString::fromUtf8("题目已全部作答"));
+  QPushButton* firstOpen = nullptr;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    ScreenView::markArrivalFocus(squares_[i], false);
+    if (!firstOpen && !cells[i].answered && cells[i].enabled) firstOpen = squares_[i];
+  }
+  ScreenView::markArrivalFocus(firstOpen, !result);
+  ScreenView::markArrivalFocus(submit_, !result && !firstOpen);
+
   submit_->setGeometry(qrect(m.submitFrame()));
   submit_->setStyleSheet(QString("QPushButton { background: %1; color: white; font-size: 18px; border: none; }")
                              .arg(qcolor(m.submitColor(), QColor(0x1a, 0x8a, 0x9a)).name()));
 
   if (m.isShowResultView()) {
+    const bool firstShown = !result_;
     if (!result_) buildResult();
     result_->setGeometry(0, 0, w, height());
     result_->raise();
@@ -180,6 +197,16 @@ void QZExamAnswerView::redraw() {
                           .arg(static_cast<int>(QZSubmitSuccessView::kUnitFontSize))
                           .arg(text.right(1).toHtmlEscaped()));
       score_->setAccessibleName(QString::fromUtf8("%1 %2").arg(QString::fromUtf8(QZSubmitSuccessView::kCaptionText), text));
+    }
+    // The controls of the card lie under the result page now.
+    submit_->hide();
+    for (QPushButton* square : squares_) square->hide();
+    // The result is said as the page appears (and the score once it arrives).
+    const QString spoken = score_ ? score_->accessibleName()
+                                  : QString::fromUtf8(QZSubmitSuccessView::kShieldText).trimmed();
+    if (firstShown || spoken != spokenResult_) {
+      spokenResult_ = spoken;
+      Accessibility::announce(this, QString::fromUtf8("%1。%2").arg(QString::fromUtf8(QZExamAnswerViewController::kResultTitle), spoken));
     }
   }
 }

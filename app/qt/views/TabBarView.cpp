@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "uikit/OAKTabBarController.h"
+#include "views/Accessibility.h"
 #include "views/TabAccessible.h"
 #include "views/ViewContext.h"
 #include "views/ViewRegistry.h"
@@ -23,6 +24,8 @@ TabBarView::TabBarView(std::shared_ptr<OAKTabBarController> tabs, ViewContext& c
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   pages_ = new QStackedWidget;
+  // Only the tab in sight is in the tree, and as no layered pane of its own.
+  Accessibility::markVisibleChildrenOnly(pages_, QAccessible::Client);
   layout->addWidget(pages_, 1);
   bar_ = new QWidget;
   bar_->setObjectName("tabBar");
@@ -54,12 +57,13 @@ TabBarView::TabBarView(std::shared_ptr<OAKTabBarController> tabs, ViewContext& c
       if (auto t = weak.lock()) t->setSelectedIndex(i);
       // A tap on the selected tab keeps it checked.
       modelChanged();
-      QAccessible::State changed;
-      changed.selected = true;
+      // The selected state of every tab is told again (a selection event
+      // is what carries "selected" to assistive technology).
       for (QToolButton* b : buttons_) {
-        QAccessibleStateChangeEvent event(b, changed);
+        QAccessibleEvent event(b, QAccessible::Selection);
         QAccessible::updateAccessibility(&event);
       }
+      Accessibility::childrenChanged(pages_);
     });
     row->addWidget(button);
     buttons_.push_back(button);
@@ -69,6 +73,10 @@ TabBarView::TabBarView(std::shared_ptr<OAKTabBarController> tabs, ViewContext& c
 
 ScreenView* TabBarView::tabView(std::size_t index) const {
   return index < views_.size() ? views_[index] : nullptr;
+}
+
+void TabBarView::arrive() {
+  if (ScreenView* view = tabView(tabs_->selectedIndex())) view->arrive();
 }
 
 void TabBarView::modelChanged() {

@@ -29,6 +29,7 @@ class TabBarView final : public ScreenView {
   const std::vector<QToolButton*>& buttons() const { return buttons_; }
   // The view of tab `index`, or null.
   ScreenView* tabView(std::size_t index) const;
+  void arrive() override;
 
  protected:
   void modelChanged() override;
