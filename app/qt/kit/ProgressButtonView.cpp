@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kit/KitStyle.h"
+#include "views/Accessibility.h"
 
 namespace quizdeck::qt {
 
@@ -36,11 +37,15 @@ void ProgressButtonView::redraw() {
   downloaded_ = state == 2 && !description.isEmpty();
   shownState_ = state;
   if (description != accessibleDescription()) setAccessibleDescription(description);
-  setEnabled(model_->isEnabled());
-  // The download held the button (and moved the keyboard away from it); its
-  // end gives the focus back to the button, which now goes on: a screen
-  // reader says "我要考试 push button 下载完成".
-  if (finished && isVisible() && isEnabled()) setFocus(Qt::OtherFocusReason);
+  // The button keeps the keyboard while it downloads (the model ignores its
+  // taps then): a disabled button would send the focus elsewhere, and the
+  // candidate would have to look for it again.
+  setEnabled(model_->isEnabled() || state == 1);
+  // The end of a download is said, on the button that now goes on.
+  if (finished && isVisible()) {
+    if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+    Accessibility::announce(this, QString::fromUtf8("%1。%2").arg(description, title));
+  }
   update();
 }
 

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <unordered_map>
 
 namespace quizdeck::qt {
 namespace {
@@ -79,6 +80,9 @@ struct HeldCaret {
 };
 std::optional<HeldCaret> heldCaret;
 QAccessible::Id lastFocus = 0;
+// The names and descriptions last told, by object.
+std::unordered_map<QAccessible::Id, QString> toldNames;
+std::unordered_map<QAccessible::Id, QString> toldDescriptions;
 QAccessible::UpdateHandler previousHandler = nullptr;
 void orderEvents(QAccessibleEvent* event);
 
@@ -113,6 +117,17 @@ void orderEvents(QAccessibleEvent* event) {
     heldCaret = HeldCaret{id, static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition()};
     QTimer::singleShot(0, [] { flushCaret(); });
     return;
+  }
+  if ((event->type() == QAccessible::NameChanged || event->type() == QAccessible::DescriptionChanged) && iface) {
+    // Views set their names on every redraw (the clock every second): only
+    // a name that changed is news. A screen reader handles each event it
+    // gets, and a flood of them delays what it has to say.
+    const bool name = event->type() == QAccessible::NameChanged;
+    auto& told = name ? toldNames : toldDescriptions;
+    const QString now = iface->text(name ? QAccessible::Name : QAccessible::Description);
+    auto found = told.find(id);
+    if (found != told.end() && found->second == now) return;
+    told[id] = now;
   }
   if (event->type() == QAccessible::Focus) {
     lastFocus = id;
@@ -194,10 +209,10 @@ void Accessibility::renewIdentity(QWidget* widget) {
   remake(widget);
 }
 
-void Accessibility::childrenChanged(QWidget* widget) {
-  if (!widget || !QAccessible::isActive()) return;
-  QAccessibleEvent reorder(widget, QAccessible::ObjectReorder);
-  QAccessible::updateAccessibility(&reorder);
+void Accessibility::childAdded(QWidget* child) {
+  if (!child || !QAccessible::isActive()) return;
+  QAccessibleEvent created(child, QAccessible::ObjectCreated);
+  QAccessible::updateAccessibility(&created);
 }
 
 }  // namespace quizdeck::qt

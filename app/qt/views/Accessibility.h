@@ -53,8 +53,9 @@ class Accessibility final {
   // Drops the accessible objects of `widget` and its descendants, so that
   // assistive technology meets them afresh (call before showing it again).
   static void renewIdentity(QWidget* widget);
-  // Tells assistive technology that the children of `widget` changed.
-  static void childrenChanged(QWidget* widget);
+  // Tells assistive technology that `child` came into its parent's tree
+  // (a container that lists its visible children only showed it).
+  static void childAdded(QWidget* child);
 };
 
 }  // namespace quizdeck::qt

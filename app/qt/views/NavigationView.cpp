@@ -1,5 +1,6 @@
 #include "views/NavigationView.h"
 
+#include <QAccessible>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -7,6 +8,7 @@
 #include <algorithm>
 
 #include "uikit/OAKNavigationController.h"
+#include "views/Accessibility.h"
 #include "views/NavigationBar.h"
 #include "views/ViewContext.h"
 #include "views/ViewRegistry.h"
@@ -18,6 +20,8 @@ QUIZDECK_REGISTER_VIEW(OAKNavigationController, NavigationView);
 NavigationView::NavigationView(std::shared_ptr<OAKNavigationController> navigation, ViewContext& context)
     : ScreenView(navigation, context), navigation_(std::move(navigation)) {
   setObjectName("navigationView");
+  // The screens below the top one are not in the tree.
+  Accessibility::markVisibleChildrenOnly(this, QAccessible::Client);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -69,7 +73,10 @@ void NavigationView::modelChanged() {
       view = context().makeView(stack.back());
       content_->addWidget(view);
     }
-    content_->setCurrentWidget(view);
+    if (content_->currentWidget() != view) {
+      content_->setCurrentWidget(view);
+      Accessibility::childAdded(view);
+    }
   }
   followTop(top);
   showBar();

@@ -91,7 +91,7 @@ void PageStrip::layoutPage(QWidget* page, int position) {
   // otherwise stay, and its review would skip the page.
   if (inSight) Accessibility::renewIdentity(page);
   page->setVisible(inSight);
-  Accessibility::childrenChanged(this);
+  if (inSight) Accessibility::childAdded(page);
   if (hadFocus && page->isHidden()) focusToPageInSight_ = true;
 }
 

@@ -201,13 +201,10 @@ void QZExamAnswerView::redraw() {
     // The controls of the card lie under the result page now.
     submit_->hide();
     for (QPushButton* square : squares_) square->hide();
-    // The result is said as the page appears (and the score once it arrives).
-    const QString spoken = score_ ? score_->accessibleName()
-                                  : QString::fromUtf8(QZSubmitSuccessView::kShieldText).trimmed();
-    if (firstShown || spoken != spokenResult_) {
-      spokenResult_ = spoken;
-      Accessibility::announce(this, QString::fromUtf8("%1。%2").arg(QString::fromUtf8(QZExamAnswerViewController::kResultTitle), spoken));
-    }
+    // The focus goes to the result (the control that had it lies under the
+    // page): a screen reader says "最终结果 panel 您的客观题成绩为 4 分", and
+    // says a score that arrives later as the name of what has the focus.
+    if (firstShown && resultFocus_) resultFocus_->setFocus(Qt::OtherFocusReason);
   }
 }
 
@@ -238,6 +235,7 @@ void QZExamAnswerView::buildResult() {
                       .arg(QString::fromUtf8(QZSubmitSuccessView::kShieldText).toHtmlEscaped()));
     line->setAccessibleName(QString::fromUtf8(QZSubmitSuccessView::kShieldText).trimmed());
     line->setGeometry(qrect(page.shieldFrame));
+    resultFocus_ = line;
   } else {
     auto* caption = new QLabel(QString::fromUtf8(QZSubmitSuccessView::kCaptionText), result_);
     caption->setObjectName("scoreCaption");
@@ -249,6 +247,11 @@ void QZExamAnswerView::buildResult() {
     score_->setAlignment(Qt::AlignCenter);
     score_->setTextFormat(Qt::RichText);
     score_->setGeometry(qrect(page.scoreFrame));
+    resultFocus_ = score_;
+  }
+  if (resultFocus_) {
+    resultFocus_->setFocusPolicy(Qt::StrongFocus);
+    resultFocus_->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
   }
   for (std::size_t i = 0; i < page.lines.size(); ++i) {
     auto* line = new QLabel(qs(page.lines[i]), result_);

@@ -54,8 +54,8 @@ class QZExamAnswerView final : public QWidget {
   QPushButton* submit_ = nullptr;
   QWidget* result_ = nullptr;
   QLabel* score_ = nullptr;
-  // The result last said to assistive technology.
-  QString spokenResult_;
+  // The line of the result page that takes the focus when it appears.
+  QLabel* resultFocus_ = nullptr;
 };
 
 }  // namespace quizdeck::qt

@@ -227,6 +227,9 @@ void QZExamQuestionView::arriveAtQuestion(int attempt) {
     return;
   }
   const int serial = ++arrivalSerial_;
+  // Tab goes on from the page to the step buttons below it.
+  QWidget::setTabOrder(slot, preButton_);
+  QWidget::setTabOrder(preButton_, nextButton_);
   if (isVisible()) slot->setFocus(Qt::OtherFocusReason);
   const QString number = qs(model_->numberLabel().spoken);
   QPointer<QZExamQuestionView> self(this);

@@ -63,7 +63,7 @@ TabBarView::TabBarView(std::shared_ptr<OAKTabBarController> tabs, ViewContext& c
         QAccessibleEvent event(b, QAccessible::Selection);
         QAccessible::updateAccessibility(&event);
       }
-      Accessibility::childrenChanged(pages_);
+      Accessibility::childAdded(pages_->currentWidget());
     });
     row->addWidget(button);
     buttons_.push_back(button);
