@@ -130,6 +130,10 @@ void orderEvents(QAccessibleEvent* event) {
     told[id] = now;
   }
   if (event->type() == QAccessible::Focus) {
+    // An item view tells of its current row as focused even while it has no
+    // keyboard focus (the exam list refreshing under the answer card); a
+    // screen reader would follow it there.
+    if (widget && !static_cast<QWidget*>(event->object())->hasFocus()) return;
     lastFocus = id;
     forward(event);
     flushCaret();

@@ -18,7 +18,10 @@
 //  - Web pages report a text field's caret before its focus; a screen reader
 //    takes the caret as the focus move and says nothing of an empty field.
 //    install() holds such a caret event back until the focus event that
-//    follows it has gone out.
+//    follows it has gone out. It also drops focus events of widgets that do
+//    not have the keyboard focus (an item view tells of its current row when
+//    its rows are reloaded, in sight or not), and names and descriptions
+//    told again unchanged (views set them on every redraw).
 //
 // Main thread only.
 

@@ -57,6 +57,9 @@ TabBarView::TabBarView(std::shared_ptr<OAKTabBarController> tabs, ViewContext& c
       if (auto t = weak.lock()) t->setSelectedIndex(i);
       // A tap on the selected tab keeps it checked.
       modelChanged();
+      // Chosen from the keyboard, the tab says it is the one shown now.
+      if (buttons_[i]->hasFocus())
+        Accessibility::announce(this, QString::fromUtf8("%1，已选中").arg(buttons_[i]->text()));
       // The selected state of every tab is told again (a selection event
       // is what carries "selected" to assistive technology).
       for (QToolButton* b : buttons_) {

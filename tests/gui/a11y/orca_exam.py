@@ -46,6 +46,15 @@ def main():
     heard = speech.said(EXAM, "考试中", timeout=30)
     print("sign on: Orca said %r" % heard, flush=True)
 
+    # A message the window shows by itself is said: an exam not begun yet.
+    rows = wait_for(pyatspi.ROLE_LIST, "考试列表")
+    items = [n for n in walk(rows) if n.getRole() == pyatspi.ROLE_LIST_ITEM]
+    later = next(n for n in items if n.name.startswith("季度合规考试"))
+    first = next(n for n in items if n.name.startswith(EXAM))
+    key("Down", until=lambda: focused(later))
+    step("an exam not begun", ["Return"], "考试还未开始，请耐心等待")
+    key("Up", until=lambda: focused(first))
+
     step("open the exam", ["Return"], "我已阅读并同意进入考试", "check box")
     step("agree", ["space"], "checked")
     step("download", ["Tab", "space"], "我要考试", "下载完成", timeout=60)
@@ -89,6 +98,14 @@ def main():
     card = wait_for(pyatspi.ROLE_PUSH_BUTTON, "答题卡")
     key("Tab", until=lambda: focused(card), most=8)
     step("answer card", ["space"], "答题卡，还有4题未答", "第1题，未答")
+
+    # Submitting asks first; the sheet's question is heard with its button.
+    submit = wait_for(pyatspi.ROLE_PUSH_BUTTON, "交卷")
+    key("Tab", until=lambda: focused(submit), most=12)
+    step("submit", ["space"], "您还有4题未答，答案提交后不能修改，确定提交?", "继续答题")
+    confirm = wait_for(pyatspi.ROLE_PUSH_BUTTON, "提交答案")
+    key("Tab", until=lambda: focused(confirm), most=4)
+    step("confirm", ["space"], "最终结果", "您的客观题成绩为 0 分", timeout=30)
     print("PASS: Orca said every step, question 2 and its choices included", flush=True)
 
 
