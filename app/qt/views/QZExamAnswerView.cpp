@@ -200,6 +200,7 @@ void QZExamAnswerView::redraw() {
     }
     // The controls of the card lie under the result page now.
     submit_->hide();
+    grid_->hide();
     for (QPushButton* square : squares_) square->hide();
     // The focus goes to the result (the control that had it lies under the
     // page): a screen reader says "最终结果 panel 您的客观题成绩为 4 分", and

@@ -1,6 +1,9 @@
 #include "views/TabBarView.h"
 
+#include <algorithm>
+
 #include <QAccessible>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -114,7 +117,18 @@ void TabBarView::modelChanged() {
             .arg(fontSize);
     if (button->styleSheet() != style) button->setStyleSheet(style);
   }
-  pages_->setCurrentIndex(static_cast<int>(tabs_->selectedIndex()));
+  const int shown = static_cast<int>(tabs_->selectedIndex());
+  // A tab opened by the app (the result page's back control opens the
+  // results) is arrived at like a screen; one the candidate chose on the bar
+  // leaves the keyboard on the bar.
+  const bool fromBar = std::any_of(buttons_.begin(), buttons_.end(), [](QToolButton* b) { return b->hasFocus(); });
+  if (pages_->currentIndex() != shown && shownTab_ >= 0 && !fromBar) {
+    QTimer::singleShot(0, this, [this] {
+      if (isVisible()) arrive();
+    });
+  }
+  shownTab_ = shown;
+  pages_->setCurrentIndex(shown);
   bar_->setVisible(!tabs_->isTabBarHidden());
 }
 

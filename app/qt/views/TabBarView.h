@@ -40,6 +40,8 @@ class TabBarView final : public ScreenView {
   QWidget* bar_;
   std::vector<QToolButton*> buttons_;
   std::vector<ScreenView*> views_;
+  // The tab shown by the last drawing (-1 before the first).
+  int shownTab_ = -1;
 };
 
 }  // namespace quizdeck::qt
