@@ -91,7 +91,10 @@ void forward(QAccessibleEvent* event) {
     previousHandler(event);
     return;
   }
-  // Without a handler Qt hands the event to the platform's bridge.
+  // Without a handler Qt hands the event to the platform's bridge. (Qt
+  // tells a table of a model change before it looks for a handler, so a
+  // table hears of it twice: harmless for the model resets of our lists,
+  // which drop the table's cache either way.)
   QAccessible::installUpdateHandler(nullptr);
   QAccessible::updateAccessibility(event);
   QAccessible::installUpdateHandler(&orderEvents);
