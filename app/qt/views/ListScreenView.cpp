@@ -1,6 +1,7 @@
 #include "views/ListScreenView.h"
 
 #include <QListView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quizdeck::qt {
@@ -23,6 +24,17 @@ void ListScreenView::arrive() {
   // Rows that arrive later are given a current row then (PullListWidget).
   if (!view->currentIndex().isValid() && view->model()->rowCount() > 0)
     view->setCurrentIndex(view->model()->index(0, 0));
+  // When the rows are there already, the view makes its row current as it
+  // takes the focus, before the view's own focus report: a screen reader
+  // would end on "list" and never say the row. Once those reports have gone
+  // the row is made current afresh, so it is the last thing reported.
+  QTimer::singleShot(0, view, [view] {
+    if (!view->hasFocus() || view->model()->rowCount() == 0) return;
+    QModelIndex row = view->currentIndex();
+    if (!row.isValid()) row = view->model()->index(0, 0);
+    view->setCurrentIndex(QModelIndex());
+    view->setCurrentIndex(row);
+  });
 }
 
 }  // namespace quizdeck::qt
