@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "store/UserSession.h"
 #include "platform/Platform.h"
 #include "support/Log.h"
 #include "uikit/OAKThemeManager.h"
@@ -133,9 +134,11 @@ QZMineView::QZMineView(std::shared_ptr<QZMineViewController> model, QWidget* par
   pal.setColor(QPalette::Window, qcolor(model_->backgroundColor(), QColor(0xf2, 0xf2, 0xf2)));
   setPalette(pal);
 
-  if (platform::isInstalled() && platform::current().paths) {
+  // The avatar is cached in the signed-on user's image cache, which ends
+  // with their session; without a session it is not kept on disk.
+  if (UserSession* session = UserSession::current(); session && session->imageCacheDir()) {
     auto* cache = new QNetworkDiskCache(this);
-    cache->setCacheDirectory(QString::fromStdString((platform::paths().cachesDir() / "avatars").string()));
+    cache->setCacheDirectory(QString::fromStdString(session->imageCacheDir()->string()));
     cache->setMaximumCacheSize(20 * 1024 * 1024);
     network_->setCache(cache);
   }
