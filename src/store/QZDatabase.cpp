@@ -1,4 +1,5 @@
 #include "store/QZDatabase.h"
+#include "store/UserSession.h"
 
 #include <cctype>
 #include <cstdint>
@@ -59,6 +60,7 @@ class Session final {
 }  // namespace
 
 QZDatabase& QZDatabase::sharedInstence() {
+  if (UserSession* session = UserSession::current()) return session->database();
   return holder().get([] { return std::unique_ptr<QZDatabase>(new QZDatabase()); });
 }
 

@@ -21,7 +21,7 @@
 // empty list) without running anything. A true result of updateAnswer means
 // the answer is on disk: the connection syncs every commit in full.
 //
-// One instance per process (sharedInstence), main thread only.
+// The signed-on user's store is owned by their UserSession; main thread only.
 
 #include <memory>
 #include <optional>
@@ -41,7 +41,9 @@ class SqliteConnection;
 
 class QZDatabase final : public OAKDatabaseManager {
  public:
-  // The one store, created on first call for the current user's file.
+  // The living UserSession's store; without one (tools, tests that sign on
+  // through the profile store alone) a process-wide store that follows the
+  // login.
   static QZDatabase& sharedInstence();
   ~QZDatabase() override;
 
@@ -92,6 +94,7 @@ class QZDatabase final : public OAKDatabaseManager {
   void initialize() override;
 
  private:
+  friend class UserSession;
   QZDatabase();
 
   std::unique_ptr<support::SqliteConnection> database_;

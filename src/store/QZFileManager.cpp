@@ -1,4 +1,5 @@
 #include "store/QZFileManager.h"
+#include "store/UserSession.h"
 
 #include <string_view>
 #include <system_error>
@@ -63,6 +64,7 @@ constexpr std::uint64_t kArchiveSlack = 1024 * 1024;
 }  // namespace
 
 QZFileManager& QZFileManager::sharedInstence() {
+  if (UserSession* session = UserSession::current()) return session->files();
   return holder().get([] { return std::unique_ptr<QZFileManager>(new QZFileManager()); });
 }
 

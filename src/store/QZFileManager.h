@@ -24,7 +24,7 @@
 // archive that extraction would accept is longer) and stops before the data
 // disk runs short, so answers can still be saved.
 //
-// One instance per process (sharedInstence). Everything runs on the main
+// The signed-on user's area is owned by their UserSession. Everything runs on the main
 // thread except the deletions and the extraction after a download, which
 // run in order on the platform worker and report back through the main
 // loop (a package of 256 MB must not freeze the window or the clock).
@@ -67,7 +67,9 @@ class QZFileManager final : public OAKFileManager {
   static constexpr const char* kPackageTooLargeMessage = "试卷文件过大,请联系管理员";
   static constexpr const char* kDiskFullMessage = "存储空间不足,请清理后重试";
 
-  // The one instance, created on first call for the current user's area.
+  // The living UserSession's area; without one (tools, tests that sign on
+  // through the profile store alone) a process-wide one that follows the
+  // login.
   static QZFileManager& sharedInstence();
   ~QZFileManager() override;
 
@@ -129,6 +131,7 @@ class QZFileManager final : public OAKFileManager {
   void initialize() override;
 
  private:
+  friend class UserSession;
   QZFileManager();
 
   // <examid>/ under examsPath, whether or not it exists; none without
