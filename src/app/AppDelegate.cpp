@@ -113,7 +113,7 @@ void AppDelegate::presentMainTab() {
   auto results = std::make_shared<OAKNavigationController>(std::make_shared<QZResultViewController>());
   // The personal page asks for the user's details as it is made; its sheet
   // signs out through this delegate, which owns the window that holds it.
-  auto mine = std::make_shared<OAKNavigationController>(QZMineViewController::create([this] { logout(); }));
+  auto mine = std::make_shared<OAKNavigationController>(QZMineViewController::create([this] { logout(); }, platform::httpQueue()));
   exams->setBackSwipeEnabled(false);
 
   auto tabs = std::make_shared<OAKTabBarController>();

@@ -64,7 +64,7 @@ class MineTest : public testing::ScreensTest {
   }
   // The page as the third tab's root, shown.
   QZMineViewController& showPage() {
-    page = std::make_shared<QZMineViewController>(userInfo.call(), [this] { ++logouts; });
+    page = std::make_shared<QZMineViewController>(userInfo.call(), [this] { ++logouts; }, *queue);
     stacks[2]->setViewControllers({page});
     tabs->setSelectedIndex(2);
     return *page;
