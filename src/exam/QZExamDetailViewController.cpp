@@ -7,6 +7,7 @@
 #include "core/Utility.h"
 #include "exam/QZExamNotifications.h"
 #include "exam/QZExamQuestionViewController.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "store/QZDatabase.h"
 #include "store/QZFileManager.h"
@@ -223,7 +224,7 @@ void QZExamDetailViewController::startExam() {
           platform::presenter().showError(kPaperReassigned);
           QZFileManager::sharedInstence().deleteFileWithExamId(examId);
           if (screen) screen->tapBack();
-          platform::notificationCenter().post(QZExamNotifications::kSubmitSuccess);
+          events::post(platform::notificationCenter(), events::ExamSubmitted{});
           return;
         }
         platform::presenter().showError(error.message);

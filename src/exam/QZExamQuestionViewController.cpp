@@ -4,6 +4,7 @@
 
 #include "core/Utility.h"
 #include "exam/QZExamNotifications.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "platform/WebView.h"
 #include "store/QZDatabase.h"
@@ -39,33 +40,22 @@ QZExamQuestionViewController::QZExamQuestionViewController()
 
 QZExamQuestionViewController::~QZExamQuestionViewController() {
   stepView_.setDelegate(nullptr);
-  if (platform::isInstalled()) platform::notificationCenter().removeObserver(this);
+  if (platform::isInstalled()) events::stopObserving(platform::notificationCenter(), this);
 }
 
 std::shared_ptr<QZExamQuestionViewController> QZExamQuestionViewController::self() {
   return std::static_pointer_cast<QZExamQuestionViewController>(shared_from_this());
 }
 
-std::string QZExamQuestionViewController::examIdOf(const nlohmann::json& userInfo) {
-  if (!userInfo.is_object()) return {};
-  auto it = userInfo.find(QZExamNotifications::kExamIdKey);
-  return it != userInfo.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 void QZExamQuestionViewController::observe() {
   auto& center = platform::notificationCenter();
-  center.addObserver(this, QZExamNotifications::kDidBecomeActive,
-                     [this](const platform::Notification&) { resetClockView(); });
+  events::observe<events::ApplicationDidBecomeActive>(center, this, [this](const auto&) { resetClockView(); });
   // The candidate may not come back: a phone ends background applications
   // and a desktop may crash or lose power, so the page on screen is saved.
-  center.addObserver(this, QZExamNotifications::kDidEnterBackground,
-                     [this](const platform::Notification&) { saveAnswer(); });
-  center.addObserver(this, QZExamNotifications::kWillTerminate,
-                     [this](const platform::Notification&) { saveAnswer(); });
-  center.addObserver(this, QZExamNotifications::kTimeLess30s,
-                     [this](const platform::Notification& note) { timeLess30s(examIdOf(note.userInfo)); });
-  center.addObserver(this, QZExamNotifications::kTimeout,
-                     [this](const platform::Notification& note) { timeout(examIdOf(note.userInfo)); });
+  events::observe<events::ApplicationDidEnterBackground>(center, this, [this](const auto&) { saveAnswer(); });
+  events::observe<events::ApplicationWillTerminate>(center, this, [this](const auto&) { saveAnswer(); });
+  events::observe<events::ExamThirtySecondsLeft>(center, this, [this](const auto& event) { timeLess30s(event.examId); });
+  events::observe<events::ExamTimedOut>(center, this, [this](const auto& event) { timeout(event.examId); });
 }
 
 void QZExamQuestionViewController::viewDidLoad() {

@@ -172,7 +172,6 @@ class QZExamQuestionViewController final : public OAKTemplateViewController,
   void openAnswerCard(bool timeOut);
   void setBarColor(bool unansweredMode);
   void observe();
-  static std::string examIdOf(const nlohmann::json& userInfo);
   std::shared_ptr<QZExamQuestionViewController> self();
 
   QZExam exam_;

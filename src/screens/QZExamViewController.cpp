@@ -11,6 +11,7 @@
 #include "exam/QZExamDetailViewController.h"
 #include "exam/QZExamNotifications.h"
 #include "exam/QZExamQuestionViewController.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "screens/QZQRCodeScanViewController.h"
 #include "store/QZDatabase.h"
@@ -22,9 +23,6 @@
 
 namespace quizdeck {
 namespace {
-
-constexpr const char* kSubmitSuccess = QZExamNotifications::kSubmitSuccess;
-constexpr const char* kSignupSuccess = kQZNotificationSignupSuccess;
 
 constexpr const char* kNotStarted = "考试还未开始，请耐心等待";
 constexpr const char* kCompleted = "考试已完成";
@@ -74,14 +72,14 @@ QZExamViewController::QZExamViewController(QZListServices services) : services_(
   examTable_->addTarget(alive_, OAKPullRefreshTableView::RefreshAction{[this] { getExam(); }});
   examTable_->didSelectRow = [this](std::size_t row) { tapRow(row); };
   auto& center = platform::notificationCenter();
-  center.addObserver(this, kSubmitSuccess, [this](const platform::Notification&) { refreshTable(); });
-  center.addObserver(this, kSignupSuccess, [this](const platform::Notification&) { refreshTable(); });
+  events::observe<events::ExamSubmitted>(center, this, [this](const auto&) { refreshTable(); });
+  events::observe<events::SignupSucceeded>(center, this, [this](const auto&) { refreshTable(); });
 }
 
 QZExamViewController::~QZExamViewController() {
   *alive_ = false;
   if (platform::isInstalled() && platform::current().notificationCenter)
-    platform::notificationCenter().removeObserver(this);
+    events::stopObserving(platform::notificationCenter(), this);
 }
 
 void QZExamViewController::viewWillAppear() {
@@ -329,14 +327,14 @@ void QZExamViewController::submitStoredAnswers(const QZExam& exam, const char* p
   services_.submitExam(
       exam.examid, exam.paperid, questions, objScore,
       [accepted = std::move(accepted)](const std::string&) {
-        platform::notificationCenter().post(kSubmitSuccess);
+        events::post(platform::notificationCenter(), events::ExamSubmitted{});
         if (accepted) accepted();
       },
       [duplicate = std::move(duplicate)](const KELRequestError& error) {
         if (error.messageCode == requestcode::kAlreadySubmitted) {
           platform::presenter().showError(kDuplicate);
           if (duplicate) duplicate();
-          platform::notificationCenter().post(kSubmitSuccess);
+          events::post(platform::notificationCenter(), events::ExamSubmitted{});
         } else {
           log::debug("exam list: submission failed ({}): {}", error.messageCode, error.message);
           platform::presenter().showError(kSubmitFailed);

@@ -28,6 +28,7 @@
 #include "gateway/KELUserDefault.h"
 #include "platform/CookieJar.h"
 #include "platform/ApplicationNotifications.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "platform/headless/ScriptedHttpQueue.h"
 #include "platform/headless/ScriptedWebView.h"
@@ -182,7 +183,7 @@ TEST_F(AppDelegateTest, WithoutUsableServersNothingIsSent) {
     app = std::make_unique<AppDelegate>();
     EXPECT_TRUE(app->applicationDidFinishLaunching());
     app->applicationOpenURL("quizdeck://login*&*bob*&*pw");
-    platform::notificationCenter().post(platform::kApplicationWillEnterForegroundNotification);
+    events::post(platform::notificationCenter(), events::ApplicationWillEnterForeground{});
     app->applicationWillEnterForeground();
     loop().runUntilIdle();
     EXPECT_TRUE(queue->pending().empty()) << ::testing::PrintToString(pendingUrls());
@@ -588,7 +589,7 @@ TEST_F(AppDelegateTest, SigningInTwiceBuildsFreshTabs) {
   EXPECT_TRUE(firstTabs.expired());
   EXPECT_TRUE(firstExamList.expired());
   // Only the live screens follow the theme.
-  EXPECT_EQ(platform::notificationCenter().observerCount(kOAKNotificationThemeChanged), 1u + 3u + 3u);
+  EXPECT_EQ(events::observerCount<events::ThemeChanged>(platform::notificationCenter()), 1u + 3u + 3u);
 }
 
 // The shell posts the foreground notification and then calls the delegate:
@@ -598,7 +599,7 @@ TEST_F(AppDelegateTest, ReturningToTheForegroundRenewsTheSessionOnceThenChecksTh
   KELUserDefault::sharedUserDefault().setUserId("u-1");
   app->applicationDidFinishLaunching();
   queue->cancelAll();
-  platform::notificationCenter().post(platform::kApplicationWillEnterForegroundNotification);
+  events::post(platform::notificationCenter(), events::ApplicationWillEnterForeground{});
   app->applicationWillEnterForeground();
   const auto urls = pendingUrls();
   ASSERT_EQ(urls.size(), 2u) << ::testing::PrintToString(urls);

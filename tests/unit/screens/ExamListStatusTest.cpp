@@ -17,6 +17,8 @@
 #include "uikit/OAKNavigationController.h"
 #include "uikit/OAKTabBarController.h"
 #include "uikit/OAKWindow.h"
+#include "exam/QZExamNotifications.h"
+#include "platform/Events.h"
 
 namespace quizdeck {
 namespace {
@@ -119,10 +121,10 @@ class ExamListStatusTest : public testing::ListScreenTest, public ::testing::Wit
     tabs = std::make_shared<OAKTabBarController>();
     tabs->setViewControllers({examNavigation, otherNavigation}, {"考试", "查成绩"}, {}, {});
     window.setRootViewController(tabs);
-    center().addObserver(this, "QZNotificationSubmitSuccess", [this](const auto&) { ++posted; });
+    events::observe<events::ExamSubmitted>(center(), this, [this](const auto&) { ++posted; });
   }
   void TearDown() override {
-    center().removeObserver(this);
+    events::stopObserving(center(), this);
     window.setRootViewController(nullptr);
     ListScreenTest::TearDown();
   }
