@@ -7,6 +7,7 @@
 #include "platform/Events.h"
 #include "platform/Platform.h"
 #include "platform/WebView.h"
+#include "store/ExamQuestions.h"
 #include "store/QZDatabase.h"
 #include "store/QZFileManager.h"
 #include "support/Log.h"
@@ -42,6 +43,8 @@ QZExamQuestionViewController::~QZExamQuestionViewController() {
   stepView_.setDelegate(nullptr);
   if (platform::isInstalled()) events::stopObserving(platform::notificationCenter(), this);
 }
+
+void QZExamQuestionViewController::showError(const char* text) { platform::presenter().showError(text); }
 
 std::shared_ptr<QZExamQuestionViewController> QZExamQuestionViewController::self() {
   return std::static_pointer_cast<QZExamQuestionViewController>(shared_from_this());
@@ -108,11 +111,16 @@ void QZExamQuestionViewController::setScreenSize(double width, double height) {
 void QZExamQuestionViewController::getQuestions() {
   const std::string examId = exam_.examid.value_or("");
   auto& db = QZDatabase::sharedInstence();
-  std::vector<QZQuestion> list = db.getQuestionsForExam(examId);
-  if (list.empty()) {
-    list = QZFileManager::sharedInstence().questionsForExamWithExamId(exam_.examid, exam_.paperid).value_or(
-        std::vector<QZQuestion>{});
-    if (!list.empty()) db.insertQuestions(list, examId);
+  auto read = examQuestions(db, QZFileManager::sharedInstence(), exam_);
+  std::vector<QZQuestion> list;
+  if (!read) {
+    // Without the stored answers the pages would look unanswered and a
+    // capture could overwrite them: no page is shown.
+    log::warn("questions of exam {} not read: {}", examId, read.reason());
+    showError(kQuestionsUnreadable);
+  } else {
+    list = std::move(read.value().questions);
+    if (read->fromPackage && !list.empty()) db.insertQuestions(list, examId);
   }
   questions_.clear();
   for (auto& question : list) questions_.push_back(std::make_shared<QZQuestion>(std::move(question)));
@@ -161,7 +169,7 @@ void QZExamQuestionViewController::capture(bool leaving, Then then, bool waitAtM
           question->answer = *answer;
           if (!QZDatabase::sharedInstence().updateAnswer(answer, question->testid.value_or(""), examId)) {
             log::warn("answer of question {} not saved", question->testid.value_or(""));
-            platform::presenter().showError(kSaveFailed);
+            showError(kSaveFailed);
           }
         }
         if (auto pager = weak.lock()) pager->captured(answer, unansweredMode, mode, position);
@@ -322,7 +330,7 @@ void QZExamQuestionViewController::stepViewClickedNextStep() {
           platform::presenter().showAlert(kAllAnsweredNotice, "", {kAllAnsweredButton}, 0, {});
           pager->alert_ = true;
         } else {
-          platform::presenter().showError(kLastQuestion);
+          showError(kLastQuestion);
         }
       },
       false);
@@ -400,7 +408,14 @@ void QZExamQuestionViewController::showQuestionAtIndex(std::int64_t index) {
 void QZExamQuestionViewController::resetClockView() {
   const double now = platform::clock().now();
   const auto taken = QZDatabase::sharedInstence().getExamTakenDateWithExamId(exam_.examid.value_or(""));
-  const double entry = taken ? taken->secondsSince1970 : now;
+  if (!taken) {
+    // The entry time is unknown: a running clock keeps its count rather than
+    // starting the whole time afresh; a new one counts from now (the server
+    // holds the exam's real end).
+    log::warn("entry time of exam {} not read: {}", exam_.examid.value_or(""), taken.reason());
+    if (clockView_->isCounting()) return;
+  }
+  const double entry = taken && taken.value() ? taken.value()->secondsSince1970 : now;
   remainingSeconds_ = minutesOf(exam_.effecttime) * 60 - (now - entry);
   clockView_->setTimeInterval(remainingSeconds_);
   notifyChanged();
@@ -414,7 +429,7 @@ void QZExamQuestionViewController::timeLess30s(const std::string& examId) {
     clockView_->invalidateTimer();
     return;
   }
-  platform::presenter().showError(kTimeLess30s);
+  showError(kTimeLess30s);
 }
 
 void QZExamQuestionViewController::timeout(const std::string& examId) {

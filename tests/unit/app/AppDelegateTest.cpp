@@ -405,9 +405,9 @@ TEST_F(AppDelegateTest, SignOutLeavesNothingOfTheUserForTheNext) {
   ASSERT_NE(app->userSession(), nullptr);
   QZDatabase& storeOfB = QZDatabase::sharedInstence();
   EXPECT_EQ(&storeOfB, &app->userSession()->database());
-  EXPECT_FALSE(storeOfB.getExamWithExamId("E-A"));
-  EXPECT_TRUE(storeOfB.getQuestionsForExam("E-A").empty());
-  EXPECT_EQ(storeOfB.getAnswerForQuestion("Q1", "E-A"), std::optional<std::string>(""));
+  EXPECT_FALSE(storeOfB.getExamWithExamId("E-A").value());
+  EXPECT_TRUE(storeOfB.getQuestionsForExam("E-A").value().empty());
+  EXPECT_EQ(storeOfB.getAnswerForQuestion("Q1", "E-A").value(), std::optional<std::string>(""));
   EXPECT_NE(QZFileManager::sharedInstence().rootPath(), std::nullopt);
   EXPECT_EQ(QZFileManager::sharedInstence().rootPath()->filename(), "bob");
   EXPECT_EQ(KELUserDefault::sharedUserDefault().sessionKey(), std::optional<std::string>("KEY-OF-B"));
@@ -416,7 +416,7 @@ TEST_F(AppDelegateTest, SignOutLeavesNothingOfTheUserForTheNext) {
   // A's answers wait in A's own file.
   app->logout();
   app->loginViewControllerDidLoginSuccess(std::string("u-A"), std::string("alice"), std::string("pw-a"));
-  EXPECT_EQ(QZDatabase::sharedInstence().getAnswerForQuestion("Q1", "E-A"),
+  EXPECT_EQ(QZDatabase::sharedInstence().getAnswerForQuestion("Q1", "E-A").value(),
             std::optional<std::string>("{\"a\":\"QQ==\"}"));
 }
 

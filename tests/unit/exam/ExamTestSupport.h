@@ -205,7 +205,7 @@ class ExamTest : public NetworkTest {
     return nullptr;
   }
   std::optional<std::string> storedAnswer(const std::string& testid, const std::string& examId = "E1") {
-    return QZDatabase::sharedInstence().getAnswerForQuestion(testid, examId);
+    return QZDatabase::sharedInstence().getAnswerForQuestion(testid, examId).value();
   }
 
   std::map<std::string, std::string> typed;  // page sequence -> getValue() text

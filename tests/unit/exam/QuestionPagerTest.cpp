@@ -19,7 +19,7 @@ class QuestionPagerTest : public testing::ExamTest {
   std::shared_ptr<QZExamQuestionViewController> open(int count, const QZExam& e = exam()) {
     installPaper(*e.examid, count);
     auto& db = QZDatabase::sharedInstence();
-    if (!db.getExamTakenDateWithExamId(*e.examid)) {
+    if (!db.getExamTakenDateWithExamId(*e.examid).value()) {
       db.insertExam(e);
       db.updateExamTakenTimeForExam(*e.examid);
     }
@@ -44,7 +44,7 @@ class QuestionPagerTest : public testing::ExamTest {
 TEST_F(QuestionPagerTest, FirstEntryCopiesThePackageAndReentryRestoresStoredAnswers) {
   auto pager = open(4);
   ASSERT_EQ(pager->questions().size(), 4u);
-  EXPECT_EQ(QZDatabase::sharedInstence().getQuestionsForExam("E1").size(), 4u);
+  EXPECT_EQ(QZDatabase::sharedInstence().getQuestionsForExam("E1").value().size(), 4u);
   // Every page without an answer is told "(null)".
   for (const auto& [page, text] : restored) EXPECT_EQ(text, "(null)") << page;
 

@@ -197,7 +197,7 @@ class ExamListStatusTest : public testing::ListScreenTest, public ::testing::Wit
 
   // What became of the exam's local record ("kept" also for one never made).
   std::string local(double tapTime, bool hadRecord) {
-    auto taken = QZDatabase::sharedInstence().getExamTakenDateWithExamId("E1");
+    auto taken = QZDatabase::sharedInstence().getExamTakenDateWithExamId("E1").value();
     if (!taken) return hadRecord ? "deleted" : "kept";
     return taken->secondsSince1970 == std::floor(tapTime) ? "restarted" : "kept";
   }

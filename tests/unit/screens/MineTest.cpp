@@ -199,7 +199,7 @@ TEST_F(MineTest, ClearingTheCacheRemovesOnlyPapersOfExamsEndedMoreThan30DaysAgo)
   for (const auto& c : cases) {
     EXPECT_EQ(fs::exists(*files.examsPath() / c.id), !c.removed) << c.id;
     EXPECT_EQ(fs::exists(*files.examsPath() / (std::string(c.id) + ".zip")), !c.removed) << c.id;
-    EXPECT_TRUE(QZDatabase::sharedInstence().getExamWithExamId(c.id).has_value()) << c.id << " record stays";
+    EXPECT_TRUE(QZDatabase::sharedInstence().getExamWithExamId(c.id).value().has_value()) << c.id << " record stays";
   }
   EXPECT_TRUE(fs::exists(unrelated));
 }
