@@ -281,6 +281,28 @@ TEST_P(ExamListStatusTest, TapHasTheEffectsOfItsStateRule) {
   }
 }
 
+// Stored answers that cannot be read are not sent as an empty paper: that
+// would be scored and the answers lost for good.
+using ExamListUnreadableStoreTest = ExamListStatusTest;
+TEST_F(ExamListUnreadableStoreTest, UnreadableAnswersAreNotSubmitted) {
+  const StatusCase& c =
+      *std::find_if(std::begin(kCases), std::end(kCases), [](const StatusCase& k) { return k.name == std::string("not sent, accepted"); });
+  const QZExam exam = examFor(c);
+  prepareLocal(c, exam);
+  scripted.examList = {exam};
+  window.makeKeyAndVisible();
+  loop().runUntilIdle();
+  list->tapRow(0);
+  loop().runUntilIdle();
+  ASSERT_EQ(presenter().openAlerts().size(), 1u);
+  std::ofstream(*QZDatabase::sharedInstence().dbPath(), std::ios::trunc) << std::string(4096, 'x');
+  presenter().press(0);
+  loop().runUntilIdle();
+  EXPECT_TRUE(scripted.submissions.empty());
+  EXPECT_EQ(lastOverlay(), "读取答案失败,未提交,请重试");
+  EXPECT_EQ(posted, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(StatusTable, ExamListStatusTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<StatusCase>& param) {
                            return "case" + std::to_string(param.index);
