@@ -180,11 +180,18 @@ void QZMineViewController::actionSheetClickedButtonAtIndex(int tag, int buttonIn
 }
 
 void QZMineViewController::clearCache() {
-  platform::presenter().showProgress(kClearing);
-  const std::vector<std::string> examIds = QZDatabase::sharedInstence().getEndedExams();
-  log::debug("mine: clearing the papers of {} ended exams", examIds.size());
+  auto& presenter = platform::presenter();
+  const auto ended = QZDatabase::sharedInstence().getEndedExams();
+  if (!ended) {
+    // Nothing was cleared: saying so is the truth, "清理缓存成功" would not be.
+    log::warn("mine: ended exams not read: {}", ended.reason());
+    presenter.showError(kClearFailed);
+    return;
+  }
+  presenter.showProgress(kClearing);
+  log::debug("mine: clearing the papers of {} ended exams", ended->size());
   QZFileManager::sharedInstence().clearCacheWithExamIds(
-      examIds, [](const std::string&) { platform::presenter().showSuccess(kCleared); });
+      *ended, [](const std::string&) { platform::presenter().showSuccess(kCleared); });
 }
 
 }  // namespace quizdeck

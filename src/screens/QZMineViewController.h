@@ -56,6 +56,7 @@ class QZMineViewController final : public OAKTemplateViewController {
   static constexpr const char* kCancelButton = "取消";
   static constexpr const char* kClearing = "清理中...";
   static constexpr const char* kCleared = "清理缓存成功";
+  static constexpr const char* kClearFailed = "清理缓存失败,请重试";
   // The tags that tell the two sheets apart in actionSheetClickedButtonAtIndex.
   static constexpr int kClearCacheSheetTag = 263677;
   static constexpr int kLogoutSheetTag = 23144;

@@ -43,6 +43,7 @@
 #include "core/QZQuestion.h"
 #include "gateway/KELRequestError.h"
 #include "store/OAKFileManager.h"
+#include "support/Result.h"
 #include "support/Zip.h"
 
 namespace quizdeck {
@@ -102,11 +103,12 @@ class QZFileManager final : public OAKFileManager {
   // <examid>/ when it exists, else none.
   std::optional<std::filesystem::path> pathForExamWithExamId(const std::string& examId) const;
 
-  // The questions of <examid>/<paperid>.json in file order. None when the
-  // exam id is absent or the directory or file is missing or unreadable; an
-  // empty list when the file is not JSON or has no "questions" array.
-  std::optional<std::vector<QZQuestion>> questionsForExamWithExamId(const std::optional<std::string>& examId,
-                                                                    const std::optional<std::string>& paperId) const;
+  // The questions of <examid>/<paperid>.json in file order. None when there
+  // is no package (an id absent, the directory or the file missing); a
+  // failure when the file cannot be read, is not a JSON object or has no
+  // "questions" array.
+  support::Result<std::optional<std::vector<QZQuestion>>> questionsForExamWithExamId(
+      const std::optional<std::string>& examId, const std::optional<std::string>& paperId) const;
 
   // <examid>/<num>.html when that file exists, else none.
   std::optional<std::filesystem::path> pathForQuestionNum(std::int64_t num, const std::string& examId) const;

@@ -28,6 +28,7 @@
 #include "gateway/KELUserDefault.h"
 #include "platform/CookieJar.h"
 #include "platform/ApplicationNotifications.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "platform/headless/ScriptedHttpQueue.h"
 #include "platform/headless/ScriptedWebView.h"
@@ -182,7 +183,7 @@ TEST_F(AppDelegateTest, WithoutUsableServersNothingIsSent) {
     app = std::make_unique<AppDelegate>();
     EXPECT_TRUE(app->applicationDidFinishLaunching());
     app->applicationOpenURL("quizdeck://login*&*bob*&*pw");
-    platform::notificationCenter().post(platform::kApplicationWillEnterForegroundNotification);
+    events::post(platform::notificationCenter(), events::ApplicationWillEnterForeground{});
     app->applicationWillEnterForeground();
     loop().runUntilIdle();
     EXPECT_TRUE(queue->pending().empty()) << ::testing::PrintToString(pendingUrls());
@@ -404,9 +405,9 @@ TEST_F(AppDelegateTest, SignOutLeavesNothingOfTheUserForTheNext) {
   ASSERT_NE(app->userSession(), nullptr);
   QZDatabase& storeOfB = QZDatabase::sharedInstence();
   EXPECT_EQ(&storeOfB, &app->userSession()->database());
-  EXPECT_FALSE(storeOfB.getExamWithExamId("E-A"));
-  EXPECT_TRUE(storeOfB.getQuestionsForExam("E-A").empty());
-  EXPECT_EQ(storeOfB.getAnswerForQuestion("Q1", "E-A"), std::optional<std::string>(""));
+  EXPECT_FALSE(storeOfB.getExamWithExamId("E-A").value());
+  EXPECT_TRUE(storeOfB.getQuestionsForExam("E-A").value().empty());
+  EXPECT_EQ(storeOfB.getAnswerForQuestion("Q1", "E-A").value(), std::optional<std::string>(""));
   EXPECT_NE(QZFileManager::sharedInstence().rootPath(), std::nullopt);
   EXPECT_EQ(QZFileManager::sharedInstence().rootPath()->filename(), "bob");
   EXPECT_EQ(KELUserDefault::sharedUserDefault().sessionKey(), std::optional<std::string>("KEY-OF-B"));
@@ -415,7 +416,7 @@ TEST_F(AppDelegateTest, SignOutLeavesNothingOfTheUserForTheNext) {
   // A's answers wait in A's own file.
   app->logout();
   app->loginViewControllerDidLoginSuccess(std::string("u-A"), std::string("alice"), std::string("pw-a"));
-  EXPECT_EQ(QZDatabase::sharedInstence().getAnswerForQuestion("Q1", "E-A"),
+  EXPECT_EQ(QZDatabase::sharedInstence().getAnswerForQuestion("Q1", "E-A").value(),
             std::optional<std::string>("{\"a\":\"QQ==\"}"));
 }
 
@@ -588,7 +589,7 @@ TEST_F(AppDelegateTest, SigningInTwiceBuildsFreshTabs) {
   EXPECT_TRUE(firstTabs.expired());
   EXPECT_TRUE(firstExamList.expired());
   // Only the live screens follow the theme.
-  EXPECT_EQ(platform::notificationCenter().observerCount(kOAKNotificationThemeChanged), 1u + 3u + 3u);
+  EXPECT_EQ(events::observerCount<events::ThemeChanged>(platform::notificationCenter()), 1u + 3u + 3u);
 }
 
 // The shell posts the foreground notification and then calls the delegate:
@@ -598,7 +599,7 @@ TEST_F(AppDelegateTest, ReturningToTheForegroundRenewsTheSessionOnceThenChecksTh
   KELUserDefault::sharedUserDefault().setUserId("u-1");
   app->applicationDidFinishLaunching();
   queue->cancelAll();
-  platform::notificationCenter().post(platform::kApplicationWillEnterForegroundNotification);
+  events::post(platform::notificationCenter(), events::ApplicationWillEnterForeground{});
   app->applicationWillEnterForeground();
   const auto urls = pendingUrls();
   ASSERT_EQ(urls.size(), 2u) << ::testing::PrintToString(urls);
