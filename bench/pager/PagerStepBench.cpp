@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
   auto& db = QZDatabase::sharedInstence();
   db.insertExam(exam);
   db.updateExamTakenTimeForExam(kExamId);
-  auto questions = QZFileManager::sharedInstence().questionsForExamWithExamId(exam.examid, exam.paperid);
+  const auto read = QZFileManager::sharedInstence().questionsForExamWithExamId(exam.examid, exam.paperid);
+  auto questions = read ? read.value() : std::nullopt;
   if (!questions || questions->size() < 60) {
     std::fprintf(stderr, "the demo paper has no 60 questions\n");
     return 1;

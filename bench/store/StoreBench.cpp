@@ -91,7 +91,7 @@ void BM_ReadExam200Questions(benchmark::State& state) {
   StoreFixture fixture(200);
   auto& db = QZDatabase::sharedInstence();
   for (auto _ : state) {
-    auto questions = db.getQuestionsForExam("E1");
+    auto questions = db.getQuestionsForExam("E1").value();
     if (questions.size() != 200) state.SkipWithError("wrong count");
     benchmark::DoNotOptimize(questions);
   }

@@ -5,6 +5,7 @@
 #include "analytics/AnalyticsRecorder.h"
 #include "core/ServerConfig.h"
 #include "platform/ApplicationNotifications.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "platform/SharedInstance.h"
 #include "support/Log.h"
@@ -33,7 +34,7 @@ Analytics::Analytics() = default;
 
 Analytics::~Analytics() {
   if (isStarted() && platform::isInstalled() && platform::current().notificationCenter) {
-    platform::notificationCenter().removeObserver(this);
+    events::stopObserving(platform::notificationCenter(), this);
   }
   // The job goes first: it cancels its upload.
   job_.reset();
@@ -63,15 +64,10 @@ void Analytics::start(AnalyticsConfig config) {
   job_ = std::make_unique<AnalyticsJob>(config, *recorder_, *envelope_);
 
   auto& center = platform::notificationCenter();
-  using platform::Notification;
-  center.addObserver(this, platform::kApplicationDidFinishLaunchingNotification,
-                     [this](const Notification&) { didFinishLaunching(); });
-  center.addObserver(this, platform::kApplicationWillEnterForegroundNotification,
-                     [this](const Notification&) { willEnterForeground(); });
-  center.addObserver(this, platform::kApplicationDidEnterBackgroundNotification,
-                     [this](const Notification&) { didEnterBackground(); });
-  center.addObserver(this, platform::kApplicationWillTerminateNotification,
-                     [this](const Notification&) { willTerminate(); });
+  events::observe<events::ApplicationDidFinishLaunching>(center, this, [this](const auto&) { didFinishLaunching(); });
+  events::observe<events::ApplicationWillEnterForeground>(center, this, [this](const auto&) { willEnterForeground(); });
+  events::observe<events::ApplicationDidEnterBackground>(center, this, [this](const auto&) { didEnterBackground(); });
+  events::observe<events::ApplicationWillTerminate>(center, this, [this](const auto&) { willTerminate(); });
   // The start is made at launch: it opens the first session.
   didFinishLaunching();
 }

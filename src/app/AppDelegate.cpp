@@ -10,6 +10,7 @@
 #include "exam/QZExamQuestionViewController.h"
 #include "exam/QZQuestionCell.h"
 #include "gateway/CookieManager.h"
+#include "gateway/KELUserDefault.h"
 #include "platform/Platform.h"
 #include "screens/QZExamViewController.h"
 #include "screens/QZMineViewController.h"
@@ -83,10 +84,24 @@ void AppDelegate::loginViewControllerDidLoginSuccess(KELLoginViewController& /*s
 void AppDelegate::loginViewControllerDidLoginSuccess(const std::optional<std::string>& userId,
                                                      const std::optional<std::string>& userName,
                                                      const std::optional<std::string>& password) {
+  // A sign-on that did not come through sign-out still ends another user's
+  // session before this one's identity is stored.
+  if (session_ && session_->login() != userName) {
+    // The gateway identity already is the new user's (the sign-on screen
+    // stored it): it stays.
+    KELUserDefault& gateway = KELUserDefault::sharedUserDefault();
+    const auto gatewayUserId = gateway.userId();
+    const auto sessionKey = gateway.sessionKey();
+    endUserSession();
+    gateway.setUserId(gatewayUserId);
+    gateway.setSessionKey(sessionKey);
+  }
+  session_.reset();
   QZUserManager& user = QZUserManager::sharedInstence();
   user.setUserId(userId);
   user.setLogin(userName);
   user.setPassword(password);
+  session_ = std::make_unique<UserSession>(user, KELUserDefault::sharedUserDefault());
   presentMainTab();
   checkMaintenance();
   Analytics::event(kSignOnEvent);
@@ -98,7 +113,7 @@ void AppDelegate::presentMainTab() {
   auto results = std::make_shared<OAKNavigationController>(std::make_shared<QZResultViewController>());
   // The personal page asks for the user's details as it is made; its sheet
   // signs out through this delegate, which owns the window that holds it.
-  auto mine = std::make_shared<OAKNavigationController>(QZMineViewController::create([this] { logout(); }));
+  auto mine = std::make_shared<OAKNavigationController>(QZMineViewController::create([this] { logout(); }, platform::httpQueue()));
   exams->setBackSwipeEnabled(false);
 
   auto tabs = std::make_shared<OAKTabBarController>();
@@ -123,8 +138,17 @@ void AppDelegate::checkMaintenance() {
 
 void AppDelegate::logout() {
   CookieManager::deleteCookie();
-  QZUserManager::sharedInstence().clearUser();
+  // The sign-on screen replaces the tabs first, so no screen of the user
+  // outlives the session.
   presentLoginView(true);
+  endUserSession();
+  QZUserManager::sharedInstence().clearUser();
+}
+
+void AppDelegate::endUserSession() {
+  if (!session_) return;
+  session_->signOut();
+  session_.reset();
 }
 
 void AppDelegate::applicationWillEnterForeground() {
@@ -188,8 +212,9 @@ void AppDelegate::takeHandOff(const std::optional<std::pair<std::string, std::st
     prefs.setValue(KELLoginViewController::kPasswordKey, credentials->second);
     if (!prefs.synchronize()) log::debug("hand-off: the preferences could not be written");
   }
-  QZUserManager::sharedInstence().clearUser();
   presentLoginView();
+  endUserSession();
+  QZUserManager::sharedInstence().clearUser();
 }
 
 std::string AppDelegate::currentAccountName() {

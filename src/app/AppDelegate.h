@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gateway/KELLoginViewController.h"
+#include "store/UserSession.h"
 #include "support/LifeGuard.h"
 #include "uikit/OAKWindow.h"
 
@@ -100,6 +101,9 @@ class AppDelegate final : public KELLoginViewControllerDelegate {
   static bool hasAnswersInFlight();
 
   OAKWindow& window() { return window_; }
+  // What belongs to the signed-on user, from sign-on to sign-out; null while
+  // nobody is signed on.
+  UserSession* userSession() const { return session_.get(); }
   // The main tab bar while it is the window's root, else null.
   OAKTabBarController* mainTabBar() const;
 
@@ -111,9 +115,13 @@ class AppDelegate final : public KELLoginViewControllerDelegate {
  private:
   void checkMaintenance();
   void takeHandOff(const std::optional<std::pair<std::string, std::string>>& credentials);
+  // Ends the signed-on user's session (identity, session key, caches) and
+  // destroys it; the window's screens must be gone or going with it.
+  void endUserSession();
   static std::string currentAccountName();
 
   OAKWindow window_;
+  std::unique_ptr<UserSession> session_;
   support::LifeGuard alive_;
 };
 

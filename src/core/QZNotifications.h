@@ -1,11 +1,12 @@
 #pragma once
-// The name of the notification the QR sign-up screen sends through the
-// platform's notification centre (no sender object) when a sign-up went
-// through; the exam list reloads on it. (The exam screens' notifications are
-// named in exam/QZExamNotifications.h.)
+// The event the QR sign-up screen posts when a sign-up went through; the
+// exam list reloads on it. (The exam screens' events are in
+// exam/QZExamNotifications.h; post and observe them with platform/Events.h.)
 
-namespace quizdeck {
+namespace quizdeck::events {
 
-inline constexpr const char* kQZNotificationSignupSuccess = "QZNotificationSignupSuccess";
+struct SignupSucceeded {
+  static constexpr const char* kName = "QZNotificationSignupSuccess";
+};
 
-}  // namespace quizdeck
+}  // namespace quizdeck::events

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Utility.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "uikit/OAKThemeManager.h"
 
@@ -56,13 +57,11 @@ void QZClockView::timeFired() {
   const auto token = alive_.token();
   changed.emit();
   if (!token.alive()) return;
-  if (warn30) post(kQZNotificationTimeLess30s);
+  if (!warn30 && !timeout) return;
+  auto& center = platform::notificationCenter();
+  if (warn30) events::post(center, events::ExamThirtySecondsLeft{examId_});
   if (!token.alive()) return;
-  if (timeout) post(kQZNotificationTimeout);
-}
-
-void QZClockView::post(const char* name) {
-  platform::notificationCenter().post(name, nullptr, nlohmann::json{{QZExamNotifications::kExamIdKey, examId_}});
+  if (timeout) events::post(center, events::ExamTimedOut{examId_});
 }
 
 std::optional<std::filesystem::path> QZClockView::iconImage() const {

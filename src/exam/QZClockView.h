@@ -30,9 +30,6 @@
 
 namespace quizdeck {
 
-inline constexpr const char* kQZNotificationTimeLess30s = QZExamNotifications::kTimeLess30s;
-inline constexpr const char* kQZNotificationTimeout = QZExamNotifications::kTimeout;
-
 class QZClockView final {
  public:
   static constexpr double kWarningSeconds = 900;
@@ -83,7 +80,6 @@ class QZClockView final {
   ChangeSignal changed;
 
  private:
-  void post(const char* name);
 
   Rect frame_;
   double timeInterval_ = 0;

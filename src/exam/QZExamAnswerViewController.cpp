@@ -5,6 +5,7 @@
 #include "core/QZHTTPEngine.h"
 #include "core/Utility.h"
 #include "exam/QZExamNotifications.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "store/QZFileManager.h"
 #include "support/Log.h"
@@ -23,19 +24,12 @@ bool isAnswered(const QZQuestion& question) {
 QZExamAnswerViewController::QZExamAnswerViewController() {
   setTitle(kTitle);
   setHidesBottomBarWhenPushed(true);
-  platform::notificationCenter().addObserver(this, QZExamNotifications::kTimeout,
-                                             [this](const platform::Notification& note) {
-                                               std::string id;
-                                               if (note.userInfo.is_object()) {
-                                                 auto it = note.userInfo.find(QZExamNotifications::kExamIdKey);
-                                                 if (it != note.userInfo.end() && it->is_string()) id = *it;
-                                               }
-                                               timeout(id);
-                                             });
+  events::observe<events::ExamTimedOut>(platform::notificationCenter(), this,
+                                        [this](const events::ExamTimedOut& event) { timeout(event.examId); });
 }
 
 QZExamAnswerViewController::~QZExamAnswerViewController() {
-  if (platform::isInstalled()) platform::notificationCenter().removeObserver(this);
+  if (platform::isInstalled()) events::stopObserving(platform::notificationCenter(), this);
 }
 
 void QZExamAnswerViewController::viewDidLoad() {
@@ -210,14 +204,14 @@ void QZExamAnswerViewController::submitted() {
   platform::presenter().dismissProgress();
   if (exam_.examid) QZFileManager::sharedInstence().deleteFileWithExamId(*exam_.examid);
   notifyChanged();
-  platform::notificationCenter().post(QZExamNotifications::kSubmitSuccess);
+  events::post(platform::notificationCenter(), events::ExamSubmitted{});
 }
 
 void QZExamAnswerViewController::failed(const KELRequestError& error) {
   if (error.messageCode == requestcode::kAlreadySubmitted) {
     platform::presenter().showError(kDuplicate);
     leaveToTab(0);
-    platform::notificationCenter().post(QZExamNotifications::kSubmitSuccess);
+    events::post(platform::notificationCenter(), events::ExamSubmitted{});
     return;
   }
   log::debug("submission failed: {} {}", error.messageCode, error.message);
@@ -246,7 +240,7 @@ void QZExamAnswerViewController::tapBack() {
     delegate->showQuestionAtIndex(index_);
     if (auto* nav = navigationController()) nav->popViewController(true);
   }
-  if (timeOut) platform::notificationCenter().post(QZExamNotifications::kSubmitSuccess);
+  if (timeOut) events::post(platform::notificationCenter(), events::ExamSubmitted{});
 }
 
 void QZExamAnswerViewController::timeout(const std::string& examId) {

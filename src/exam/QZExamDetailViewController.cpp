@@ -7,6 +7,7 @@
 #include "core/Utility.h"
 #include "exam/QZExamNotifications.h"
 #include "exam/QZExamQuestionViewController.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "store/QZDatabase.h"
 #include "store/QZFileManager.h"
@@ -56,7 +57,10 @@ void QZExamDetailViewController::setExam(const QZExam& exam) {
   getExamPlatform();
   notice_ = exam_.notice && !exam_.notice->empty() ? *exam_.notice : std::string(kDefaultNotice);
   accepted_ = false;
-  if (QZDatabase::sharedInstence().getExamTakenDateWithExamId(exam_.examid.value_or(""))) accepted_ = true;
+  // Entered before: the agreement was given then. Unknown (the store cannot
+  // be read): the candidate agrees again.
+  const auto entered = QZDatabase::sharedInstence().getExamTakenDateWithExamId(exam_.examid.value_or(""));
+  if (entered && entered.value()) accepted_ = true;
   fillRows();
   notifyChanged();
 }
@@ -145,18 +149,25 @@ void QZExamDetailViewController::progressButtonClicked() {
     return;
   }
   if (state == downloading || state == onPC) return;
+  auto& presenter = platform::presenter();
   if (!accepted_) {
-    platform::presenter().showError(kNotAccepted);
+    presenter.showError(kNotAccepted);
     return;
   }
   if (state == download) {
     downloadPackage();
   } else if (state == start) {
     const auto taken = QZDatabase::sharedInstence().getExamTakenDateWithExamId(exam_.examid.value_or(""));
-    if (taken && exam_.deviceid && *exam_.deviceid == OAKUserManager::sharedInstence().UDID()) {
-      const double elapsed = platform::clock().now() - taken->secondsSince1970;
+    if (!taken) {
+      // Whether its time has run out is unknown: it is not started.
+      log::warn("entry time of exam {} not read: {}", exam_.examid.value_or(""), taken.reason());
+      presenter.showError(kRecordUnreadable);
+      return;
+    }
+    if (taken.value() && exam_.deviceid && *exam_.deviceid == OAKUserManager::sharedInstence().UDID()) {
+      const double elapsed = platform::clock().now() - taken.value()->secondsSince1970;
       if (elapsed > minutesOf(exam_.effecttime) * 60 && exam_.examlib == 0) {
-        platform::presenter().showError(kExamOver);
+        presenter.showError(kExamOver);
         return;
       }
     }
@@ -223,7 +234,7 @@ void QZExamDetailViewController::startExam() {
           platform::presenter().showError(kPaperReassigned);
           QZFileManager::sharedInstence().deleteFileWithExamId(examId);
           if (screen) screen->tapBack();
-          platform::notificationCenter().post(QZExamNotifications::kSubmitSuccess);
+          events::post(platform::notificationCenter(), events::ExamSubmitted{});
           return;
         }
         platform::presenter().showError(error.message);

@@ -65,6 +65,7 @@ class QZExamDetailViewController final : public OAKTemplateViewController, publi
   static constexpr const char* kRedownloadTitle = "重新下载";
   static constexpr const char* kNotAccepted = "请先阅读注意事项并同意进入考试";
   static constexpr const char* kExamOver = "考试已结束";
+  static constexpr const char* kRecordUnreadable = "读取考试记录失败,请重试";
   static constexpr const char* kCheckNetwork = "请检查手机网络";
   static constexpr const char* kDownloadFailed = "网络异常,请联系管理员";
   static constexpr const char* kPaperReassigned = "试卷已重新指定,请重新下载试卷";

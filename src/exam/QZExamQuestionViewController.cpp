@@ -4,8 +4,10 @@
 
 #include "core/Utility.h"
 #include "exam/QZExamNotifications.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "platform/WebView.h"
+#include "store/ExamQuestions.h"
 #include "store/QZDatabase.h"
 #include "store/QZFileManager.h"
 #include "support/Log.h"
@@ -39,33 +41,24 @@ QZExamQuestionViewController::QZExamQuestionViewController()
 
 QZExamQuestionViewController::~QZExamQuestionViewController() {
   stepView_.setDelegate(nullptr);
-  if (platform::isInstalled()) platform::notificationCenter().removeObserver(this);
+  if (platform::isInstalled()) events::stopObserving(platform::notificationCenter(), this);
 }
+
+void QZExamQuestionViewController::showError(const char* text) { platform::presenter().showError(text); }
 
 std::shared_ptr<QZExamQuestionViewController> QZExamQuestionViewController::self() {
   return std::static_pointer_cast<QZExamQuestionViewController>(shared_from_this());
 }
 
-std::string QZExamQuestionViewController::examIdOf(const nlohmann::json& userInfo) {
-  if (!userInfo.is_object()) return {};
-  auto it = userInfo.find(QZExamNotifications::kExamIdKey);
-  return it != userInfo.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 void QZExamQuestionViewController::observe() {
   auto& center = platform::notificationCenter();
-  center.addObserver(this, QZExamNotifications::kDidBecomeActive,
-                     [this](const platform::Notification&) { resetClockView(); });
+  events::observe<events::ApplicationDidBecomeActive>(center, this, [this](const auto&) { resetClockView(); });
   // The candidate may not come back: a phone ends background applications
   // and a desktop may crash or lose power, so the page on screen is saved.
-  center.addObserver(this, QZExamNotifications::kDidEnterBackground,
-                     [this](const platform::Notification&) { saveAnswer(); });
-  center.addObserver(this, QZExamNotifications::kWillTerminate,
-                     [this](const platform::Notification&) { saveAnswer(); });
-  center.addObserver(this, QZExamNotifications::kTimeLess30s,
-                     [this](const platform::Notification& note) { timeLess30s(examIdOf(note.userInfo)); });
-  center.addObserver(this, QZExamNotifications::kTimeout,
-                     [this](const platform::Notification& note) { timeout(examIdOf(note.userInfo)); });
+  events::observe<events::ApplicationDidEnterBackground>(center, this, [this](const auto&) { saveAnswer(); });
+  events::observe<events::ApplicationWillTerminate>(center, this, [this](const auto&) { saveAnswer(); });
+  events::observe<events::ExamThirtySecondsLeft>(center, this, [this](const auto& event) { timeLess30s(event.examId); });
+  events::observe<events::ExamTimedOut>(center, this, [this](const auto& event) { timeout(event.examId); });
 }
 
 void QZExamQuestionViewController::viewDidLoad() {
@@ -118,11 +111,16 @@ void QZExamQuestionViewController::setScreenSize(double width, double height) {
 void QZExamQuestionViewController::getQuestions() {
   const std::string examId = exam_.examid.value_or("");
   auto& db = QZDatabase::sharedInstence();
-  std::vector<QZQuestion> list = db.getQuestionsForExam(examId);
-  if (list.empty()) {
-    list = QZFileManager::sharedInstence().questionsForExamWithExamId(exam_.examid, exam_.paperid).value_or(
-        std::vector<QZQuestion>{});
-    if (!list.empty()) db.insertQuestions(list, examId);
+  auto read = examQuestions(db, QZFileManager::sharedInstence(), exam_);
+  std::vector<QZQuestion> list;
+  if (!read) {
+    // Without the stored answers the pages would look unanswered and a
+    // capture could overwrite them: no page is shown.
+    log::warn("questions of exam {} not read: {}", examId, read.reason());
+    showError(kQuestionsUnreadable);
+  } else {
+    list = std::move(read.value().questions);
+    if (read->fromPackage && !list.empty()) db.insertQuestions(list, examId);
   }
   questions_.clear();
   for (auto& question : list) questions_.push_back(std::make_shared<QZQuestion>(std::move(question)));
@@ -171,7 +169,7 @@ void QZExamQuestionViewController::capture(bool leaving, Then then, bool waitAtM
           question->answer = *answer;
           if (!QZDatabase::sharedInstence().updateAnswer(answer, question->testid.value_or(""), examId)) {
             log::warn("answer of question {} not saved", question->testid.value_or(""));
-            platform::presenter().showError(kSaveFailed);
+            showError(kSaveFailed);
           }
         }
         if (auto pager = weak.lock()) pager->captured(answer, unansweredMode, mode, position);
@@ -332,7 +330,7 @@ void QZExamQuestionViewController::stepViewClickedNextStep() {
           platform::presenter().showAlert(kAllAnsweredNotice, "", {kAllAnsweredButton}, 0, {});
           pager->alert_ = true;
         } else {
-          platform::presenter().showError(kLastQuestion);
+          showError(kLastQuestion);
         }
       },
       false);
@@ -410,7 +408,14 @@ void QZExamQuestionViewController::showQuestionAtIndex(std::int64_t index) {
 void QZExamQuestionViewController::resetClockView() {
   const double now = platform::clock().now();
   const auto taken = QZDatabase::sharedInstence().getExamTakenDateWithExamId(exam_.examid.value_or(""));
-  const double entry = taken ? taken->secondsSince1970 : now;
+  if (!taken) {
+    // The entry time is unknown: a running clock keeps its count rather than
+    // starting the whole time afresh; a new one counts from now (the server
+    // holds the exam's real end).
+    log::warn("entry time of exam {} not read: {}", exam_.examid.value_or(""), taken.reason());
+    if (clockView_->isCounting()) return;
+  }
+  const double entry = taken && taken.value() ? taken.value()->secondsSince1970 : now;
   remainingSeconds_ = minutesOf(exam_.effecttime) * 60 - (now - entry);
   clockView_->setTimeInterval(remainingSeconds_);
   notifyChanged();
@@ -424,7 +429,7 @@ void QZExamQuestionViewController::timeLess30s(const std::string& examId) {
     clockView_->invalidateTimer();
     return;
   }
-  platform::presenter().showError(kTimeLess30s);
+  showError(kTimeLess30s);
 }
 
 void QZExamQuestionViewController::timeout(const std::string& examId) {

@@ -71,6 +71,7 @@ class QZExamQuestionViewController final : public OAKTemplateViewController,
   static constexpr const char* kAllAnsweredButton = "确定";
   static constexpr const char* kTimeLess30s = "时间已少于30秒,请尽快答题,否则强行交卷";
   static constexpr const char* kSaveFailed = "答案保存失败,请勿退出考试";
+  static constexpr const char* kQuestionsUnreadable = "读取试题失败,请返回后重试";
   // The pager saves the page on screen this often while it is shown.
   static constexpr double kSaveInterval = 60;
   // How long leaving for the answer card waits for the page's answer.
@@ -172,7 +173,8 @@ class QZExamQuestionViewController final : public OAKTemplateViewController,
   void openAnswerCard(bool timeOut);
   void setBarColor(bool unansweredMode);
   void observe();
-  static std::string examIdOf(const nlohmann::json& userInfo);
+  // Every message of the pager goes to the presenter through here.
+  static void showError(const char* text);
   std::shared_ptr<QZExamQuestionViewController> self();
 
   QZExam exam_;

@@ -6,6 +6,7 @@
 #include "gateway/Encryption.h"
 #include "gateway/KELUserDefault.h"
 #include "platform/ApplicationNotifications.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "platform/SharedInstance.h"
 #include "support/FileUtil.h"
@@ -65,7 +66,7 @@ KELHTTPEngine::~KELHTTPEngine() {
     defaults.removeObserver(sessionKeyObserver_);
   }
   if (platform::isInstalled() && platform::current().notificationCenter) {
-    platform::notificationCenter().removeObserver(this);
+    events::stopObserving(platform::notificationCenter(), this);
   }
 }
 
@@ -78,8 +79,8 @@ void KELHTTPEngine::initEngine() {
   userIdObserver_ = defaults.addUserIdObserver([this](const std::optional<std::string>& value) { userId_ = value; });
   sessionKeyObserver_ =
       defaults.addSessionKeyObserver([this](const std::optional<std::string>& value) { sessionKey_ = value; });
-  platform::notificationCenter().addObserver(this, platform::kApplicationWillEnterForegroundNotification,
-                                             [this](const platform::Notification&) { updateSessionKey(); });
+  events::observe<events::ApplicationWillEnterForeground>(platform::notificationCenter(), this,
+                                                         [this](const auto&) { updateSessionKey(); });
 }
 
 void KELHTTPEngine::setAppKey(const std::string& appKey, const std::string& appId, const std::string& gatewayUrl,

@@ -1,17 +1,19 @@
 #include "platform/ApplicationLifecycle.h"
 
+#include "platform/Events.h"
 #include "platform/Platform.h"
 
 namespace quizdeck::platform {
 
-void ApplicationLifecycle::post(const char* name) {
-  if (isInstalled()) notificationCenter().post(name);
+template <class Event>
+void ApplicationLifecycle::post() {
+  if (isInstalled()) events::post(notificationCenter(), Event{});
 }
 
 void ApplicationLifecycle::resignActive() {
   if (state_ != State::active) return;
   state_ = State::inactive;
-  post(kWillResignActive);
+  post<events::ApplicationWillResignActive>();
   if (delegate_) delegate_->applicationWillResignActive();
 }
 
@@ -20,14 +22,14 @@ void ApplicationLifecycle::enterBackground() {
   if (state_ == State::background || state_ == State::terminated) return;
   // A window hidden before it was ever activated still leaves the screen.
   state_ = State::background;
-  post(kDidEnterBackground);
+  post<events::ApplicationDidEnterBackground>();
   if (delegate_) delegate_->applicationDidEnterBackground();
 }
 
 void ApplicationLifecycle::enterForeground() {
   if (state_ != State::background) return;
   state_ = State::inactive;
-  post(kWillEnterForeground);
+  post<events::ApplicationWillEnterForeground>();
   if (delegate_) delegate_->applicationWillEnterForeground();
 }
 
@@ -35,7 +37,7 @@ void ApplicationLifecycle::windowActivated() {
   if (state_ == State::terminated || state_ == State::active) return;
   enterForeground();
   state_ = State::active;
-  post(kDidBecomeActive);
+  post<events::ApplicationDidBecomeActive>();
   if (delegate_) delegate_->applicationDidBecomeActive();
 }
 
@@ -56,7 +58,7 @@ void ApplicationLifecycle::willTerminate() {
   if (state_ == State::terminated) return;
   resignActive();
   state_ = State::terminated;
-  post(kWillTerminate);
+  post<events::ApplicationWillTerminate>();
   if (delegate_) delegate_->applicationWillTerminate();
 }
 

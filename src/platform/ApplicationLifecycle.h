@@ -3,15 +3,16 @@
 // inactive (shown but not taking input), in the background (not shown), and
 // terminated. The shell reports what happens to its window (activated,
 // deactivated, hidden or minimised, shown again, quit or session end); this
-// object turns those reports into the application notifications below, in
+// object turns those reports into the application's lifecycle events
+// (ApplicationNotifications.h), in
 // the order a phone platform posts them, and tells its delegate.
 //
 // Every transition is reported once: a window hidden twice enters the
-// background once; quit and session end together post kWillTerminate once,
+// background once; quit and session end together post ApplicationWillTerminate once,
 // and nothing is posted after it. The first activation
-// is the launch itself: it posts kDidBecomeActive but not
-// kWillEnterForeground. Notifications go through the installed platform's
-// notification centre with no object and no user info. Main thread only.
+// is the launch itself: it posts ApplicationDidBecomeActive but not
+// ApplicationWillEnterForeground. Events go through the installed platform's
+// notification centre. Main thread only.
 
 #include "platform/ApplicationNotifications.h"
 
@@ -35,13 +36,6 @@ class ApplicationLifecycleDelegate {
 
 class ApplicationLifecycle final {
  public:
-  // The names it posts (defined in ApplicationNotifications.h).
-  static constexpr const char* kDidBecomeActive = kApplicationDidBecomeActiveNotification;
-  static constexpr const char* kWillResignActive = kApplicationWillResignActiveNotification;
-  static constexpr const char* kDidEnterBackground = kApplicationDidEnterBackgroundNotification;
-  static constexpr const char* kWillEnterForeground = kApplicationWillEnterForegroundNotification;
-  static constexpr const char* kWillTerminate = kApplicationWillTerminateNotification;
-
   enum class State { launching, active, inactive, background, terminated };
 
   ApplicationLifecycle() = default;
@@ -53,7 +47,7 @@ class ApplicationLifecycle final {
   State state() const { return state_; }
 
   // The window became the one taking input. From the background it first
-  // comes to the foreground (kWillEnterForeground), then becomes active.
+  // comes to the foreground (ApplicationWillEnterForeground), then becomes active.
   void windowActivated();
   // Another window took the input while this one stays shown: resign active.
   void windowDeactivated();
@@ -64,12 +58,13 @@ class ApplicationLifecycle final {
   // from the background this is the return to the foreground.
   void windowShown();
   // The user quit or the desktop session is ending: resign active if
-  // active, then kWillTerminate (no background step, as for a phone app that
+  // active, then ApplicationWillTerminate (no background step, as for a phone app that
   // does not run in the background). Final.
   void willTerminate();
 
  private:
-  void post(const char* name);
+  template <class Event>
+  void post();
   void resignActive();
   void enterBackground();
   void enterForeground();

@@ -1,20 +1,30 @@
 #pragma once
-// The names of the application's lifecycle notifications. The shell posts
-// them (through ApplicationLifecycle) on the default notification centre, no
-// sender, no user info, as the application launches, becomes active or
-// inactive, returns to the foreground, goes to the background and
-// terminates; the gateway engine, analytics and the question pager observe
-// them. One definition here, so a poster and an observer can never disagree
-// on a name.
+// The application's lifecycle events. The shell reports what happens to its
+// window to ApplicationLifecycle, which posts them (no fields) as the
+// application launches, becomes active or inactive, returns to the
+// foreground, goes to the background and terminates; the gateway engine,
+// analytics and the question pager observe them through events::observe.
+// Each type's kName is the notification's name on the wire.
 
-namespace quizdeck::platform {
+namespace quizdeck::events {
 
-inline constexpr const char* kApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
-inline constexpr const char* kApplicationWillEnterForegroundNotification =
-    "UIApplicationWillEnterForegroundNotification";
-inline constexpr const char* kApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
-inline constexpr const char* kApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
-inline constexpr const char* kApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
-inline constexpr const char* kApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+struct ApplicationDidFinishLaunching {
+  static constexpr const char* kName = "UIApplicationDidFinishLaunchingNotification";
+};
+struct ApplicationWillEnterForeground {
+  static constexpr const char* kName = "UIApplicationWillEnterForegroundNotification";
+};
+struct ApplicationDidEnterBackground {
+  static constexpr const char* kName = "UIApplicationDidEnterBackgroundNotification";
+};
+struct ApplicationWillTerminate {
+  static constexpr const char* kName = "UIApplicationWillTerminateNotification";
+};
+struct ApplicationDidBecomeActive {
+  static constexpr const char* kName = "UIApplicationDidBecomeActiveNotification";
+};
+struct ApplicationWillResignActive {
+  static constexpr const char* kName = "UIApplicationWillResignActiveNotification";
+};
 
-}  // namespace quizdeck::platform
+}  // namespace quizdeck::events

@@ -11,8 +11,10 @@
 #include "exam/QZExamDetailViewController.h"
 #include "exam/QZExamNotifications.h"
 #include "exam/QZExamQuestionViewController.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "screens/QZQRCodeScanViewController.h"
+#include "store/ExamQuestions.h"
 #include "store/QZDatabase.h"
 #include "store/QZFileManager.h"
 #include "support/Log.h"
@@ -22,9 +24,6 @@
 
 namespace quizdeck {
 namespace {
-
-constexpr const char* kSubmitSuccess = QZExamNotifications::kSubmitSuccess;
-constexpr const char* kSignupSuccess = kQZNotificationSignupSuccess;
 
 constexpr const char* kNotStarted = "考试还未开始，请耐心等待";
 constexpr const char* kCompleted = "考试已完成";
@@ -39,6 +38,20 @@ constexpr const char* kPleaseWait = "请稍后...";
 constexpr const char* kSubmitted = "提交成功";
 constexpr const char* kDuplicate = "重复提交";
 constexpr const char* kSubmitFailed = "网络异常，提交失败";
+constexpr const char* kRecordUnreadable = "读取考试记录失败,请重试";
+constexpr const char* kQuestionsUnreadable = "读取试题失败,请重试";
+constexpr const char* kAnswersUnreadable = "读取答案失败,未提交,请重试";
+
+// What a tap on an exam that cannot be opened in its state says; none for
+// the other states.
+const char* closedExamMessage(std::uint64_t status) {
+  switch (status) {
+    case 3: return kNotStarted;
+    case 6: return kCompleted;
+    case 7: return kEnded;
+    default: return nullptr;
+  }
+}
 
 // A text read as an integer the way the service's duration is meant: leading
 // blanks, an optional sign, then digits up to the first other character
@@ -74,14 +87,14 @@ QZExamViewController::QZExamViewController(QZListServices services) : services_(
   examTable_->addTarget(alive_, OAKPullRefreshTableView::RefreshAction{[this] { getExam(); }});
   examTable_->didSelectRow = [this](std::size_t row) { tapRow(row); };
   auto& center = platform::notificationCenter();
-  center.addObserver(this, kSubmitSuccess, [this](const platform::Notification&) { refreshTable(); });
-  center.addObserver(this, kSignupSuccess, [this](const platform::Notification&) { refreshTable(); });
+  events::observe<events::ExamSubmitted>(center, this, [this](const auto&) { refreshTable(); });
+  events::observe<events::SignupSucceeded>(center, this, [this](const auto&) { refreshTable(); });
 }
 
 QZExamViewController::~QZExamViewController() {
   *alive_ = false;
   if (platform::isInstalled() && platform::current().notificationCenter)
-    platform::notificationCenter().removeObserver(this);
+    events::stopObserving(platform::notificationCenter(), this);
 }
 
 void QZExamViewController::viewWillAppear() {
@@ -180,18 +193,24 @@ void QZExamViewController::tapRow(std::size_t row) {
       if (belongsElsewhere) handleStatusNotCommitAndChangedDeviceWithExam(exam);
       else handleStatusNotCommitWithExam(exam);
       break;
-    case 3: platform::presenter().showError(kNotStarted); break;
-    case 6: platform::presenter().showError(kCompleted); break;
-    case 7: platform::presenter().showError(kEnded); break;
-    default: break;  // 4, 5 and unknown states: nothing to do
+    default:  // not yet open (3), completed (6), ended (7); 4, 5 and unknown states: nothing to do
+      if (const char* message = closedExamMessage(exam.examStatus)) platform::presenter().showError(message);
+      break;
   }
 }
 
 bool QZExamViewController::isTimeOut(const QZExam& exam, const std::function<void()>& action) {
   double elapsed = 0;
+  auto& presenter = platform::presenter();
   if (exam.examid) {
-    if (auto taken = QZDatabase::sharedInstence().getExamTakenDateWithExamId(*exam.examid))
-      elapsed = platform::clock().now() - taken->secondsSince1970;
+    const auto taken = QZDatabase::sharedInstence().getExamTakenDateWithExamId(*exam.examid);
+    if (!taken) {
+      // Whether its time has run out is unknown: nothing is done with it.
+      log::warn("exam list: entry time of exam {} not read: {}", *exam.examid, taken.reason());
+      presenter.showError(kRecordUnreadable);
+      return true;
+    }
+    if (taken.value()) elapsed = platform::clock().now() - taken.value()->secondsSince1970;
   }
   const double limit = static_cast<double>(integerValue(exam.effecttime)) * 60;
   if (elapsed < limit) return false;
@@ -199,7 +218,7 @@ bool QZExamViewController::isTimeOut(const QZExam& exam, const std::function<voi
     if (action) action();
   } else {
     refreshTable();
-    platform::presenter().showError(kEnded);
+    presenter.showError(kEnded);
   }
   return true;
 }
@@ -230,6 +249,14 @@ void QZExamViewController::openExamDetail(const QZExam& exam) {
 void QZExamViewController::resumeExam(const QZExam& exam) {
   auto* navigation = navigationController();
   if (!navigation) return;
+  auto read = examQuestions(QZDatabase::sharedInstence(), QZFileManager::sharedInstence(), exam);
+  if (!read) {
+    // The answers given so far are unknown: the card would show them as
+    // missing. Nothing opens.
+    log::warn("exam list: questions of exam {} not read: {}", exam.examid.value_or(""), read.reason());
+    platform::presenter().showError(kQuestionsUnreadable);
+    return;
+  }
   // The pager goes under the card without animation, so that closing the
   // card returns to the questions.
   auto pager = std::make_shared<QZExamQuestionViewController>();
@@ -238,12 +265,8 @@ void QZExamViewController::resumeExam(const QZExam& exam) {
   auto stack = navigation->viewControllers();
   stack.push_back(pager);
   navigation->setViewControllers(std::move(stack), false);
-  auto questions = QZDatabase::sharedInstence().getQuestionsForExam(exam.examid.value_or(""));
-  if (questions.empty())
-    questions = QZFileManager::sharedInstence().questionsForExamWithExamId(exam.examid, exam.paperid).value_or(
-        std::vector<QZQuestion>{});
   auto card = std::make_shared<QZExamAnswerViewController>();
-  card->setExam(exam, questions);
+  card->setExam(exam, read->questions);
   card->setDelegate(pager);
   card->setIndex(0);
   card->setHidesBottomBarWhenPushed(true);
@@ -320,23 +343,33 @@ void QZExamViewController::reAnswerExam(const QZExam& exam) {
 
 void QZExamViewController::submitStoredAnswers(const QZExam& exam, const char* progressText,
                                                std::function<void()> accepted, std::function<void()> duplicate) {
-  const auto questions =
-      exam.examid ? QZDatabase::sharedInstence().getQuestionsForExam(*exam.examid) : std::vector<QZQuestion>{};
+  auto& presenter = platform::presenter();
+  std::vector<QZQuestion> questions;
+  if (exam.examid) {
+    auto stored = QZDatabase::sharedInstence().getQuestionsForExam(*exam.examid);
+    if (!stored) {
+      // Sending nothing in place of the answers would lose them for good.
+      log::warn("exam list: answers of exam {} not read: {}", *exam.examid, stored.reason());
+      presenter.showError(kAnswersUnreadable);
+      return;
+    }
+    questions = std::move(stored).value();
+  }
   const std::string objScore = Utility::getObjScore(questions);
-  platform::presenter().showProgress(progressText);
+  presenter.showProgress(progressText);
   // The outcome is the server's whatever became of this screen: the
   // notification and the local clean-up do not depend on it.
   services_.submitExam(
       exam.examid, exam.paperid, questions, objScore,
       [accepted = std::move(accepted)](const std::string&) {
-        platform::notificationCenter().post(kSubmitSuccess);
+        events::post(platform::notificationCenter(), events::ExamSubmitted{});
         if (accepted) accepted();
       },
       [duplicate = std::move(duplicate)](const KELRequestError& error) {
         if (error.messageCode == requestcode::kAlreadySubmitted) {
           platform::presenter().showError(kDuplicate);
           if (duplicate) duplicate();
-          platform::notificationCenter().post(kSubmitSuccess);
+          events::post(platform::notificationCenter(), events::ExamSubmitted{});
         } else {
           log::debug("exam list: submission failed ({}): {}", error.messageCode, error.message);
           platform::presenter().showError(kSubmitFailed);

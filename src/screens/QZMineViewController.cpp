@@ -23,14 +23,16 @@ QZMineViewController::UserInfoCall serviceUserInfo() {
 
 }  // namespace
 
-std::shared_ptr<QZMineViewController> QZMineViewController::create(std::function<void()> logout) {
-  auto page = std::make_shared<QZMineViewController>(serviceUserInfo(), std::move(logout));
+std::shared_ptr<QZMineViewController> QZMineViewController::create(std::function<void()> logout,
+                                                                   platform::HttpQueue& images) {
+  auto page = std::make_shared<QZMineViewController>(serviceUserInfo(), std::move(logout), images);
   page->getUserInfo();
   return page;
 }
 
-QZMineViewController::QZMineViewController(UserInfoCall userInfo, std::function<void()> logout)
-    : userInfo_(std::move(userInfo)), logout_(std::move(logout)) {
+QZMineViewController::QZMineViewController(UserInfoCall userInfo, std::function<void()> logout,
+                                           platform::HttpQueue& images)
+    : userInfo_(std::move(userInfo)), images_(images), logout_(std::move(logout)) {
   setTitle(kTitle);
   // The tab's navigation bar is drawn before the page first loads.
   addScanBtn([] { return std::make_shared<QZQRCodeScanViewController>(); });
@@ -120,7 +122,7 @@ void QZMineViewController::loadAvatar() {
   request.url = url;
   request.maxDownloadBytes = kMaxAvatarBytes;
   std::weak_ptr<OAKViewController> weak = weak_from_this();
-  avatarRequest_ = platform::httpQueue().enqueue(
+  avatarRequest_ = images_.enqueue(
       std::move(request),
       [weak, url](const platform::HttpResponse& response) {
         if (auto self = weak.lock()) static_cast<QZMineViewController&>(*self).avatarArrived(url, response.text);
@@ -178,11 +180,18 @@ void QZMineViewController::actionSheetClickedButtonAtIndex(int tag, int buttonIn
 }
 
 void QZMineViewController::clearCache() {
-  platform::presenter().showProgress(kClearing);
-  const std::vector<std::string> examIds = QZDatabase::sharedInstence().getEndedExams();
-  log::debug("mine: clearing the papers of {} ended exams", examIds.size());
+  auto& presenter = platform::presenter();
+  const auto ended = QZDatabase::sharedInstence().getEndedExams();
+  if (!ended) {
+    // Nothing was cleared: saying so is the truth, "清理缓存成功" would not be.
+    log::warn("mine: ended exams not read: {}", ended.reason());
+    presenter.showError(kClearFailed);
+    return;
+  }
+  presenter.showProgress(kClearing);
+  log::debug("mine: clearing the papers of {} ended exams", ended->size());
   QZFileManager::sharedInstence().clearCacheWithExamIds(
-      examIds, [](const std::string&) { platform::presenter().showSuccess(kCleared); });
+      *ended, [](const std::string&) { platform::presenter().showSuccess(kCleared); });
 }
 
 }  // namespace quizdeck

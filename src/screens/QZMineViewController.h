@@ -56,6 +56,7 @@ class QZMineViewController final : public OAKTemplateViewController {
   static constexpr const char* kCancelButton = "取消";
   static constexpr const char* kClearing = "清理中...";
   static constexpr const char* kCleared = "清理缓存成功";
+  static constexpr const char* kClearFailed = "清理缓存失败,请重试";
   // The tags that tell the two sheets apart in actionSheetClickedButtonAtIndex.
   static constexpr int kClearCacheSheetTag = 263677;
   static constexpr int kLogoutSheetTag = 23144;
@@ -64,10 +65,11 @@ class QZMineViewController final : public OAKTemplateViewController {
 
   // A page that fetches through the exam service client, already asked to
   // fetch the profile (as every page is when it is made).
-  static std::shared_ptr<QZMineViewController> create(std::function<void()> logout);
+  // Pictures (the avatar) are fetched through `images`, which outlives the page.
+  static std::shared_ptr<QZMineViewController> create(std::function<void()> logout, platform::HttpQueue& images);
   // A page fetching through `userInfo` (tests, other transports); it has not
   // fetched yet. `logout` signs out (the application delegate's logout).
-  QZMineViewController(UserInfoCall userInfo, std::function<void()> logout);
+  QZMineViewController(UserInfoCall userInfo, std::function<void()> logout, platform::HttpQueue& images);
   ~QZMineViewController() override;
 
   // Rebuilds the three row tables from the stored profile and `user`.
@@ -122,6 +124,7 @@ class QZMineViewController final : public OAKTemplateViewController {
   void avatarArrived(const std::string& url, const std::string& bytes);
 
   UserInfoCall userInfo_;
+  platform::HttpQueue& images_;
   std::function<void()> logout_;
   std::vector<std::vector<std::string>> icons_;
   std::vector<std::vector<std::string>> titles_;

@@ -7,6 +7,7 @@
 #include "core/ServerConfig.h"
 #include "support/WebAddress.h"
 #include "core/QZNotifications.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "support/Log.h"
 #include "uikit/OAKNavigationController.h"
@@ -190,7 +191,7 @@ void QZQRCodeScanViewController::onSignupReply(const std::string& examId, const 
     presenter.showSuccess(kSignupSucceeded);
     setStatus(kSignupSucceeded);
     signingUp_ = false;
-    platform::notificationCenter().post(kQZNotificationSignupSuccess);
+    events::post(platform::notificationCenter(), events::SignupSucceeded{});
     // Find the tab bar before leaving: a popped screen has no containers.
     OAKTabBarController* tabs = tabBarController();
     OAKNavigationController* navigation = navigationController();

@@ -1,18 +1,13 @@
 #include "screens/QZResultViewController.h"
 
 #include "exam/QZExamNotifications.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "screens/QZQRCodeScanViewController.h"
 #include "support/Log.h"
 #include "uikit/OAKThemeManager.h"
 
 namespace quizdeck {
-namespace {
-
-constexpr const char* kSubmitSuccess = QZExamNotifications::kSubmitSuccess;
-
-}  // namespace
-
 QZResultViewController::QZResultViewController(QZListServices services) : services_(std::move(services)) {
   setTitle("查成绩");
   addScanBtn([] { return std::make_shared<QZQRCodeScanViewController>(); });
@@ -22,14 +17,14 @@ QZResultViewController::QZResultViewController(QZListServices services) : servic
   if (auto tint = OAKThemeManager::colorForTextDetail()) resultTable_->setTintColor(*tint);
   resultTable_->addTarget(alive_, OAKPullRefreshTableView::RefreshAction{[this] { getResults(); }});
   resultTable_->addTarget(alive_, OAKPullRefreshTableView::LoadMoreAction{[this] { getResults(); }});
-  platform::notificationCenter().addObserver(this, kSubmitSuccess,
-                                             [this](const platform::Notification&) { refreshTable(); });
+  events::observe<events::ExamSubmitted>(platform::notificationCenter(), this,
+                                         [this](const auto&) { refreshTable(); });
 }
 
 QZResultViewController::~QZResultViewController() {
   *alive_ = false;
   if (platform::isInstalled() && platform::current().notificationCenter)
-    platform::notificationCenter().removeObserver(this);
+    events::stopObserving(platform::notificationCenter(), this);
 }
 
 void QZResultViewController::viewWillAppear() {

@@ -1,4 +1,5 @@
 #include "store/QZDatabase.h"
+#include "store/UserSession.h"
 
 #include <cctype>
 #include <cstdint>
@@ -56,9 +57,20 @@ class Session final {
   SqliteConnection* connection_;
 };
 
+// Why a session could not be opened on `connection`.
+support::Failure notOpened(const SqliteConnection* connection) {
+  if (!connection) return {"no database: nobody is signed in or the user's directory is missing"};
+  return {"cannot open the database: " + connection->lastError()};
+}
+
+support::Failure queryFailed(const SqliteConnection& connection) {
+  return {"query failed: " + connection.lastError()};
+}
+
 }  // namespace
 
 QZDatabase& QZDatabase::sharedInstence() {
+  if (UserSession* session = UserSession::current()) return session->database();
   return holder().get([] { return std::unique_ptr<QZDatabase>(new QZDatabase()); });
 }
 
@@ -108,38 +120,45 @@ bool QZDatabase::updateExamTakenTimeForExam(const std::string& examId) {
   return db->executeUpdate("update exam set taketime=? where examid=?", {nowSeconds(), examId});
 }
 
-std::vector<std::string> QZDatabase::getEndedExams() {
+support::Result<std::vector<std::string>> QZDatabase::getEndedExams() {
   std::vector<std::string> ids;
   Session db(database_.get());
-  if (!db) return ids;
+  if (!db) return notOpened(database_.get());
   const auto bound = static_cast<std::int64_t>(platform::clock().now() - static_cast<double>(kPurgeWindowSeconds));
   auto rows = db->executeQuery("select * from exam where endtime<?", {bound});
   while (rows.next()) {
     if (auto id = rows.text("examid")) ids.push_back(std::move(*id));
   }
+  if (rows.failed()) return queryFailed(*database_);
   return ids;
 }
 
-std::optional<platform::Date> QZDatabase::getExamTakenDateWithExamId(const std::string& examId) {
+support::Result<std::optional<platform::Date>> QZDatabase::getExamTakenDateWithExamId(const std::string& examId) {
   Session db(database_.get());
-  if (!db) return std::nullopt;
+  if (!db) return notOpened(database_.get());
   auto rows = db->executeQuery("select * from exam where examid=?", {examId});
-  if (!rows.next()) return std::nullopt;
-  return platform::Date{static_cast<double>(rows.integer("taketime").value_or(0))};
+  if (!rows.next()) {
+    if (rows.failed()) return queryFailed(*database_);
+    return std::optional<platform::Date>();
+  }
+  return std::optional<platform::Date>(platform::Date{static_cast<double>(rows.integer("taketime").value_or(0))});
 }
 
-std::optional<QZExam> QZDatabase::getExamWithExamId(const std::string& examId) {
+support::Result<std::optional<QZExam>> QZDatabase::getExamWithExamId(const std::string& examId) {
   Session db(database_.get());
-  if (!db) return std::nullopt;
+  if (!db) return notOpened(database_.get());
   auto rows = db->executeQuery("select * from exam where examid=?", {examId});
-  if (!rows.next()) return std::nullopt;
+  if (!rows.next()) {
+    if (rows.failed()) return queryFailed(*database_);
+    return std::optional<QZExam>();
+  }
   QZExam exam;
   exam.examid = rows.text("examid");
   exam.paperid = rows.text("paperid");
   exam.examname = rows.text("examname");
   if (auto end = rows.integer("endtime")) exam.endtime = platform::Date{static_cast<double>(*end)};
   exam.effecttime = rows.text("effecttime");
-  return exam;
+  return std::optional<QZExam>(std::move(exam));
 }
 
 bool QZDatabase::insertQuestions(const std::vector<QZQuestion>& questions, const std::string& examId) {
@@ -173,18 +192,22 @@ bool QZDatabase::updateAnswer(const std::optional<std::string>& answer, const st
   return true;
 }
 
-std::optional<std::string> QZDatabase::getAnswerForQuestion(const std::string& questionId, const std::string& examId) {
+support::Result<std::optional<std::string>> QZDatabase::getAnswerForQuestion(const std::string& questionId,
+                                                                            const std::string& examId) {
   Session db(database_.get());
-  if (!db) return std::nullopt;
+  if (!db) return notOpened(database_.get());
   auto rows = db->executeQuery("select * from question where testid=? and examid=?", {questionId, examId});
-  if (!rows.next()) return rows.failed() ? std::nullopt : std::optional<std::string>(std::string());
+  if (!rows.next()) {
+    if (rows.failed()) return queryFailed(*database_);
+    return std::optional<std::string>(std::string());
+  }
   return rows.text("answer");
 }
 
-std::vector<QZQuestion> QZDatabase::getQuestionsForExam(const std::string& examId) {
+support::Result<std::vector<QZQuestion>> QZDatabase::getQuestionsForExam(const std::string& examId) {
   std::vector<QZQuestion> questions;
   Session db(database_.get());
-  if (!db) return questions;
+  if (!db) return notOpened(database_.get());
   auto rows = db->executeQuery("select * from question where examid=? ORDER BY sequence ASC", {examId});
   while (rows.next()) {
     QZQuestion question;
@@ -196,6 +219,7 @@ std::vector<QZQuestion> QZDatabase::getQuestionsForExam(const std::string& examI
     question.correct = rows.text("correct");
     questions.push_back(std::move(question));
   }
+  if (rows.failed()) return queryFailed(*database_);
   return questions;
 }
 

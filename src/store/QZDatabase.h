@@ -17,11 +17,12 @@
 // Every operation opens the connection, runs its statements (each committed
 // on its own, no transaction around them) and closes it again; the store
 // keeps no cache. When the file cannot be opened, or there is no signed-in
-// user, yes/no operations return false and queries return nothing (or an
-// empty list) without running anything. A true result of updateAnswer means
+// user, yes/no operations return false and queries return a failure
+// (support::Result) without running anything; a query whose statement fails
+// is a failure too. An empty list or an absent row is a success. A true result of updateAnswer means
 // the answer is on disk: the connection syncs every commit in full.
 //
-// One instance per process (sharedInstence), main thread only.
+// The signed-on user's store is owned by their UserSession; main thread only.
 
 #include <memory>
 #include <optional>
@@ -32,6 +33,7 @@
 #include "core/QZQuestion.h"
 #include "platform/Preferences.h"
 #include "store/OAKDatabaseManager.h"
+#include "support/Result.h"
 
 namespace quizdeck {
 
@@ -41,7 +43,9 @@ class SqliteConnection;
 
 class QZDatabase final : public OAKDatabaseManager {
  public:
-  // The one store, created on first call for the current user's file.
+  // The living UserSession's store; without one (tools, tests that sign on
+  // through the profile store alone) a process-wide store that follows the
+  // login.
   static QZDatabase& sharedInstence();
   ~QZDatabase() override;
 
@@ -56,14 +60,14 @@ class QZDatabase final : public OAKDatabaseManager {
   bool updateExamTakenTimeForExam(const std::string& examId);
   // The ids of exams whose end time lies strictly more than 30 days
   // (2,592,000 s) before now, in the order SQLite returns them; empty when
-  // none or on failure.
-  std::vector<std::string> getEndedExams();
-  // When the exam was entered: none when it has no row (or on failure); the
-  // date of second 0 when its row has no taketime yet.
-  std::optional<platform::Date> getExamTakenDateWithExamId(const std::string& examId);
+  // none.
+  support::Result<std::vector<std::string>> getEndedExams();
+  // When the exam was entered: none when it has no row; the date of second
+  // 0 when its row has no taketime yet.
+  support::Result<std::optional<platform::Date>> getExamTakenDateWithExamId(const std::string& examId);
   // The stored exam (examid, paperid, examname, endtime, effecttime; not the
-  // take time), or none.
-  std::optional<QZExam> getExamWithExamId(const std::string& examId);
+  // take time), or none when it has no row.
+  support::Result<std::optional<QZExam>> getExamWithExamId(const std::string& examId);
   // Inserts each question (testid, sequence as an integer, type, correct,
   // score, updatetime now). A failed insert (a question already stored)
   // makes the result false but does not stop the others; an empty list
@@ -75,12 +79,13 @@ class QZDatabase final : public OAKDatabaseManager {
   bool updateAnswer(const std::optional<std::string>& answer, const std::string& questionId,
                     const std::string& examId);
   // The stored answer: "" when there is no such question, none when the
-  // question has no answer yet (NULL) or the file cannot be read.
-  std::optional<std::string> getAnswerForQuestion(const std::string& questionId, const std::string& examId);
+  // question has no answer yet (NULL).
+  support::Result<std::optional<std::string>> getAnswerForQuestion(const std::string& questionId,
+                                                                   const std::string& examId);
   // The exam's questions in ascending numeric sequence (10 after 9), with
   // testid, sequence (decimal text), type, score, answer (none when NULL) and
-  // correct; empty when none or on failure.
-  std::vector<QZQuestion> getQuestionsForExam(const std::string& examId);
+  // correct; empty when none.
+  support::Result<std::vector<QZQuestion>> getQuestionsForExam(const std::string& examId);
 
   // The connection to dbPath (closed between operations); null when there is
   // no database file.
@@ -92,6 +97,7 @@ class QZDatabase final : public OAKDatabaseManager {
   void initialize() override;
 
  private:
+  friend class UserSession;
   QZDatabase();
 
   std::unique_ptr<support::SqliteConnection> database_;

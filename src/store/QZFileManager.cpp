@@ -1,4 +1,5 @@
 #include "store/QZFileManager.h"
+#include "store/UserSession.h"
 
 #include <string_view>
 #include <system_error>
@@ -63,6 +64,7 @@ constexpr std::uint64_t kArchiveSlack = 1024 * 1024;
 }  // namespace
 
 QZFileManager& QZFileManager::sharedInstence() {
+  if (UserSession* session = UserSession::current()) return session->files();
   return holder().get([] { return std::unique_ptr<QZFileManager>(new QZFileManager()); });
 }
 
@@ -199,27 +201,30 @@ std::optional<fs::path> QZFileManager::pathForExamWithExamId(const std::string& 
   return directory;
 }
 
-std::optional<std::vector<QZQuestion>> QZFileManager::questionsForExamWithExamId(
+support::Result<std::optional<std::vector<QZQuestion>>> QZFileManager::questionsForExamWithExamId(
     const std::optional<std::string>& examId, const std::optional<std::string>& paperId) const {
-  if (!examId || !paperId) return std::nullopt;
+  using Questions = std::optional<std::vector<QZQuestion>>;
+  if (!examId || !paperId) return Questions();
   const auto directory = pathForExamWithExamId(*examId);
   const auto description = directory ? descriptionFile(*directory, *paperId) : std::nullopt;
-  if (!description) return std::nullopt;
+  std::error_code ec;
+  if (!description || !fs::exists(*description, ec)) return Questions();
   const std::string& paper = *paperId;
   const auto text = support::readFile(*description, kMaxDescriptionBytes);
-  if (!text) return std::nullopt;
+  if (!text) return support::Failure{"paper description " + paper + " cannot be read"};
 
-  std::vector<QZQuestion> questions;
   const auto document = support::JsonReader::parse(*text);
   if (document.is_discarded() || !document.is_object()) {
-    log::debug("files: paper description {} is not a JSON object", paper);
-    return questions;
+    return support::Failure{"paper description " + paper + " is not a JSON object"};
   }
   const auto found = document.find("questions");
-  if (found == document.end() || !found->is_array()) return questions;
+  if (found == document.end() || !found->is_array()) {
+    return support::Failure{"paper description " + paper + " has no \"questions\" list"};
+  }
+  std::vector<QZQuestion> questions;
   questions.reserve(found->size());
   for (const auto& item : *found) questions.push_back(QZQuestion::fromJson(item));
-  return questions;
+  return Questions(std::move(questions));
 }
 
 std::optional<fs::path> QZFileManager::pathForQuestionNum(std::int64_t num, const std::string& examId) const {

@@ -24,7 +24,7 @@
 // archive that extraction would accept is longer) and stops before the data
 // disk runs short, so answers can still be saved.
 //
-// One instance per process (sharedInstence). Everything runs on the main
+// The signed-on user's area is owned by their UserSession. Everything runs on the main
 // thread except the deletions and the extraction after a download, which
 // run in order on the platform worker and report back through the main
 // loop (a package of 256 MB must not freeze the window or the clock).
@@ -43,6 +43,7 @@
 #include "core/QZQuestion.h"
 #include "gateway/KELRequestError.h"
 #include "store/OAKFileManager.h"
+#include "support/Result.h"
 #include "support/Zip.h"
 
 namespace quizdeck {
@@ -67,7 +68,9 @@ class QZFileManager final : public OAKFileManager {
   static constexpr const char* kPackageTooLargeMessage = "试卷文件过大,请联系管理员";
   static constexpr const char* kDiskFullMessage = "存储空间不足,请清理后重试";
 
-  // The one instance, created on first call for the current user's area.
+  // The living UserSession's area; without one (tools, tests that sign on
+  // through the profile store alone) a process-wide one that follows the
+  // login.
   static QZFileManager& sharedInstence();
   ~QZFileManager() override;
 
@@ -100,11 +103,12 @@ class QZFileManager final : public OAKFileManager {
   // <examid>/ when it exists, else none.
   std::optional<std::filesystem::path> pathForExamWithExamId(const std::string& examId) const;
 
-  // The questions of <examid>/<paperid>.json in file order. None when the
-  // exam id is absent or the directory or file is missing or unreadable; an
-  // empty list when the file is not JSON or has no "questions" array.
-  std::optional<std::vector<QZQuestion>> questionsForExamWithExamId(const std::optional<std::string>& examId,
-                                                                    const std::optional<std::string>& paperId) const;
+  // The questions of <examid>/<paperid>.json in file order. None when there
+  // is no package (an id absent, the directory or the file missing); a
+  // failure when the file cannot be read, is not a JSON object or has no
+  // "questions" array.
+  support::Result<std::optional<std::vector<QZQuestion>>> questionsForExamWithExamId(
+      const std::optional<std::string>& examId, const std::optional<std::string>& paperId) const;
 
   // <examid>/<num>.html when that file exists, else none.
   std::optional<std::filesystem::path> pathForQuestionNum(std::int64_t num, const std::string& examId) const;
@@ -129,6 +133,7 @@ class QZFileManager final : public OAKFileManager {
   void initialize() override;
 
  private:
+  friend class UserSession;
   QZFileManager();
 
   // <examid>/ under examsPath, whether or not it exists; none without

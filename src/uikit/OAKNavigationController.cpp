@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "support/Log.h"
 #include "uikit/OAKThemeManager.h"
@@ -18,13 +19,13 @@ OAKNavigationController::OAKNavigationController(Screen root) {
     }
   }
   initTheme();
-  platform::notificationCenter().addObserver(this, kOAKNotificationThemeChanged,
-                                             [this](const platform::Notification&) { initTheme(); });
+  events::observe<events::ThemeChanged>(platform::notificationCenter(), this,
+                                         [this](const events::ThemeChanged&) { initTheme(); });
 }
 
 OAKNavigationController::~OAKNavigationController() {
   if (platform::isInstalled() && platform::current().notificationCenter)
-    platform::notificationCenter().removeObserver(this);
+    events::stopObserving(platform::notificationCenter(), this);
   for (auto& screen : stack_) setParent(*screen, nullptr);
 }
 

@@ -4,7 +4,7 @@
 // main loop, so a screen may pop itself from its own action).
 //
 // The bar takes the current theme's look when the stack is created and again
-// on every "OAKNotificationThemeChanged" until the stack is destroyed:
+// on every events::ThemeChanged until the stack is destroyed:
 // barTintColor "naviBarBarTintColor", tintColor (bar buttons)
 // "naviBarTintColor", title "naviBarTitleColor" / "naviBarTitleFont", bar
 // button titles "naviBarItemTitleColor" / "naviBarItemTitleFont", and the

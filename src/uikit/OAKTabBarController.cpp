@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "support/Log.h"
 #include "uikit/OAKNavigationController.h"
@@ -18,13 +19,13 @@ const std::string& at(const std::vector<std::string>& list, std::size_t i) {
 
 OAKTabBarController::OAKTabBarController() {
   initTheme();
-  platform::notificationCenter().addObserver(this, kOAKNotificationThemeChanged,
-                                             [this](const platform::Notification&) { initTheme(); });
+  events::observe<events::ThemeChanged>(platform::notificationCenter(), this,
+                                         [this](const events::ThemeChanged&) { initTheme(); });
 }
 
 OAKTabBarController::~OAKTabBarController() {
   if (platform::isInstalled() && platform::current().notificationCenter)
-    platform::notificationCenter().removeObserver(this);
+    events::stopObserving(platform::notificationCenter(), this);
   for (std::size_t i = 0; i < tabs_.size(); ++i) {
     tabs_[i]->changed.disconnect(childConnections_[i]);
     setParent(*tabs_[i], nullptr);

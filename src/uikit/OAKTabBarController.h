@@ -4,7 +4,7 @@
 // screens replaced by setViewControllers() are discarded.
 //
 // The bar takes the current theme's look when it is created and again on
-// every "OAKNotificationThemeChanged" until it is destroyed: barTintColor
+// every events::ThemeChanged until it is destroyed: barTintColor
 // "tabBarBarTintColor", tintColor "tabBarTintColor", item titles
 // "tabBarItemTitleSelectedColor" / "tabBarItemTitleNormalColor" (font
 // "tabBarItemTitleFont"), and the theme image "tabBarBackgroundImage" as the

@@ -1,5 +1,6 @@
 #include "uikit/OAKTemplateViewController.h"
 
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "support/Log.h"
 #include "uikit/OAKNavigationController.h"
@@ -9,13 +10,13 @@ namespace quizdeck {
 
 OAKTemplateViewController::OAKTemplateViewController() {
   backgroundColor_ = OAKThemeManager::colorForViewBackgroud();
-  platform::notificationCenter().addObserver(this, kOAKNotificationThemeChanged,
-                                             [this](const platform::Notification&) { initTheme(); });
+  events::observe<events::ThemeChanged>(platform::notificationCenter(), this,
+                                         [this](const events::ThemeChanged&) { initTheme(); });
 }
 
 OAKTemplateViewController::~OAKTemplateViewController() {
   if (platform::isInstalled() && platform::current().notificationCenter)
-    platform::notificationCenter().removeObserver(this);
+    events::stopObserving(platform::notificationCenter(), this);
 }
 
 void OAKTemplateViewController::initTheme() {

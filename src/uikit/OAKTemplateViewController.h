@@ -1,7 +1,7 @@
 #pragma once
 // The page template every screen of the app derives from. It gives the
 // screen the theme colour "viewBackgroundColor" as its background when it is
-// created and again on every "OAKNotificationThemeChanged" until it is
+// created and again on every events::ThemeChanged until it is
 // destroyed, and keeps the screen in portrait. addScanBtn() puts the scan
 // button (image "Scan code", named "扫码报名" for assistive technology) on the
 // right of the navigation bar; its tap opens the QR sign-up screen on the

@@ -1,5 +1,6 @@
 #include "uikit/OAKThemeManager.h"
 
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "platform/SharedInstance.h"
 #include "support/Log.h"
@@ -19,7 +20,7 @@ void OAKThemeManager::useTheme(const std::string& name, std::int32_t type) {
   }
   if (theme_ && theme_->name == name) return;
   theme_ = OAKTheme::themeWithName(name, type);
-  platform::notificationCenter().post(kOAKNotificationThemeChanged, name);
+  events::post(platform::notificationCenter(), events::ThemeChanged{name});
 }
 
 std::optional<Color> OAKThemeManager::colorForName(const std::string& name) const {

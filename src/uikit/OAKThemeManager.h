@@ -4,8 +4,7 @@
 // a colour, font or image by name and get the current theme's value, or none
 // when there is no theme or the theme lacks the name (the caller keeps its
 // platform default). Selecting a different theme posts
-// "OAKNotificationThemeChanged" (object: the theme name) through
-// platform::notificationCenter() so that shown screens re-apply their look.
+// events::ThemeChanged through platform::notificationCenter() so that shown screens re-apply their look.
 // Main thread only.
 
 #include <cstdint>
@@ -14,13 +13,25 @@
 #include <optional>
 #include <string>
 
+#include "platform/NotificationCenter.h"
 #include "uikit/Color.h"
 #include "uikit/Font.h"
 #include "uikit/OAKTheme.h"
 
 namespace quizdeck {
 
-inline constexpr const char* kOAKNotificationThemeChanged = "OAKNotificationThemeChanged";
+namespace events {
+// The current theme changed to `name` (on the wire: the notification's
+// object); shown screens re-apply their look.
+struct ThemeChanged {
+  static constexpr const char* kName = "OAKNotificationThemeChanged";
+  std::string name;
+  void encode(platform::Notification& note) const { note.object = name; }
+  static ThemeChanged decode(const platform::Notification& note) {
+    return {note.object.is_string() ? note.object.get<std::string>() : std::string()};
+  }
+};
+}  // namespace events
 
 class OAKThemeManager final {
  public:

@@ -42,6 +42,7 @@
 #include "exam/QZExamNotifications.h"
 #include "exam/QZExamQuestionViewController.h"
 #include "gateway/KELLoginViewController.h"
+#include "platform/Events.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
 #include "screens/QZMineViewController.h"
@@ -431,8 +432,7 @@ TEST_F(ConsentGuiTest, EscapeSubmitsNothingLinksTakeNothingOverMarkupShowsAsText
   EXPECT_NE(top<QZExamQuestionViewController>(), nullptr);
 
   // The time runs out: the time-out card.
-  platform::notificationCenter().post(QZExamNotifications::kTimeout, nullptr,
-                                      {{QZExamNotifications::kExamIdKey, "E1001"}});
+  events::post(platform::notificationCenter(), events::ExamTimedOut{"E1001"});
   ASSERT_TRUE(waitUntil([&] {
     auto* card = top<QZExamAnswerViewController>();
     return card && card->isTimeOut() && view<QZExamAnswerView>();

@@ -308,7 +308,7 @@ TEST(ExamPhase, Answer) {
   const auto testid = pager.model().questions()[4]->testid.value_or("");
   ASSERT_TRUE(waitUntil(
       [&] {
-        for (const auto& q : QZDatabase::sharedInstence().getQuestionsForExam(kExamId))
+        for (const auto& q : QZDatabase::sharedInstence().getQuestionsForExam(kExamId).value())
           if (q.testid == testid && q.answer == given[4]) return true;
         return false;
       },

@@ -19,6 +19,7 @@
 #include "ShellApplication.h"
 #include "ShellWindow.h"
 #include "platform/ApplicationLifecycle.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "testing/GuiTestSupport.h"
 
@@ -40,17 +41,24 @@ class LifecycleGuiTest : public ::testing::Test {
     options.singleInstance = false;
     shell_ = std::make_unique<ShellApplication>(options);
     ASSERT_TRUE(shell_->start());
-    for (const char* name : {Lifecycle::kDidBecomeActive, Lifecycle::kWillResignActive, Lifecycle::kDidEnterBackground,
-                             Lifecycle::kWillEnterForeground, Lifecycle::kWillTerminate}) {
-      platform::notificationCenter().addObserver(
-          this, name, [this](const platform::Notification& n) { posted_.push_back(n.name); });
-    }
+    record<events::ApplicationDidBecomeActive>();
+    record<events::ApplicationWillResignActive>();
+    record<events::ApplicationDidEnterBackground>();
+    record<events::ApplicationWillEnterForeground>();
+    record<events::ApplicationWillTerminate>();
   }
   void TearDown() override {
-    if (shell_) platform::notificationCenter().removeObserver(this);
+    if (shell_) events::stopObserving(platform::notificationCenter(), this);
     shell_.reset();
   }
-  int count(const char* name) const { return static_cast<int>(std::count(posted_.begin(), posted_.end(), name)); }
+  template <class Event>
+  void record() {
+    events::observe<Event>(platform::notificationCenter(), this, [this](const Event&) { posted_.push_back(Event::kName); });
+  }
+  template <class Event>
+  int count() const {
+    return static_cast<int>(std::count(posted_.begin(), posted_.end(), Event::kName));
+  }
 
   QTemporaryDir home_;
   std::unique_ptr<ShellApplication> shell_;
@@ -64,26 +72,26 @@ TEST_F(LifecycleGuiTest, MinimisingRestoringAndQuittingTheWindowReachTheCore) {
       << "the shown, focused window is the active application";
 
   window.showMinimized();
-  ASSERT_TRUE(waitUntil([&] { return count(Lifecycle::kDidEnterBackground) == 1; })) << "minimised: background";
+  ASSERT_TRUE(waitUntil([&] { return count<events::ApplicationDidEnterBackground>() == 1; })) << "minimised: background";
   EXPECT_EQ(shell_->lifecycle().state(), Lifecycle::State::background);
 
   window.showNormal();
   window.activateWindow();
   ASSERT_TRUE(waitUntil([&] { return shell_->lifecycle().state() == Lifecycle::State::active; }));
-  EXPECT_EQ(count(Lifecycle::kWillEnterForeground), 1) << "restored: back in the foreground";
+  EXPECT_EQ(count<events::ApplicationWillEnterForeground>(), 1) << "restored: back in the foreground";
 
   window.hide();
-  ASSERT_TRUE(waitUntil([&] { return count(Lifecycle::kDidEnterBackground) == 2; })) << "hidden: background";
+  ASSERT_TRUE(waitUntil([&] { return count<events::ApplicationDidEnterBackground>() == 2; })) << "hidden: background";
   window.show();
   window.activateWindow();
   ASSERT_TRUE(waitUntil([&] { return shell_->lifecycle().state() == Lifecycle::State::active; }));
-  EXPECT_EQ(count(Lifecycle::kWillEnterForeground), 2);
+  EXPECT_EQ(count<events::ApplicationWillEnterForeground>(), 2);
 
   // Quitting: the event loop's end reports the termination; the shell
   // going away afterwards does not report it again.
   QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
   QCoreApplication::exec();
-  EXPECT_EQ(count(Lifecycle::kWillTerminate), 1);
+  EXPECT_EQ(count<events::ApplicationWillTerminate>(), 1);
   EXPECT_EQ(shell_->lifecycle().state(), Lifecycle::State::terminated);
   const std::vector<std::string> before = posted_;
   shell_.reset();

@@ -6,6 +6,7 @@
 #include "gateway/KELRequestForms.h"
 #include "gateway/KELUserDefault.h"
 #include "platform/ApplicationNotifications.h"
+#include "platform/Events.h"
 
 namespace quizdeck {
 namespace {
@@ -123,14 +124,14 @@ TEST_F(SessionKeyTest, WithoutAUserIdNothingIsSent) {
   EXPECT_EQ(op, nullptr);
   engine().updateSessionKey();
   client().updateSession();
-  platform().notifications->post(platform::kApplicationWillEnterForegroundNotification);
+  events::post(*platform().notifications, events::ApplicationWillEnterForeground{});
   settle();
   EXPECT_FALSE(called);
   EXPECT_TRUE(logged().empty());
 
   // Signed in, the same foreground notice renews the key.
   const std::string key = signIn();
-  platform().notifications->post(platform::kApplicationWillEnterForegroundNotification);
+  events::post(*platform().notifications, events::ApplicationWillEnterForeground{});
   ASSERT_TRUE(runUntil([&] { return storedKey() != key; }));
   EXPECT_EQ(keyRequests(), 1u);
 }

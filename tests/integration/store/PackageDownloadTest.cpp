@@ -85,7 +85,9 @@ TEST_F(PackageDownloadTest, DownloadsAndExtractsThePackage) {
   const auto out = download(exam("E1", "P2001"));
   ASSERT_TRUE(out.completion) << (out.error ? out.error->message : "");
   EXPECT_TRUE(files.isQuestionsDownloadedWithExam(exam("E1", "P2001")));
-  const auto questions = files.questionsForExamWithExamId(std::string("E1"), std::string("P2001"));
+  const auto read = files.questionsForExamWithExamId(std::string("E1"), std::string("P2001"));
+  ASSERT_TRUE(read.ok()) << read.reason();
+  const auto& questions = read.value();
   ASSERT_TRUE(questions);
   ASSERT_FALSE(questions->empty());
   for (const auto& q : *questions) {

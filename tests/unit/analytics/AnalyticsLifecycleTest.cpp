@@ -3,6 +3,7 @@
 #include "analytics/AnalyticsJob.h"
 #include "analytics/AnalyticsRecorder.h"
 #include "platform/ApplicationNotifications.h"
+#include "platform/Events.h"
 #include "testing/HeadlessTest.h"
 
 namespace quizdeck::testing {
@@ -38,7 +39,7 @@ class AnalyticsLifecycleTest : public HeadlessTest {
 
 TEST_F(AnalyticsLifecycleTest, NothingHappensBeforeTheStart) {
   Analytics::event(Analytics::kEventSignOn);
-  platform::notificationCenter().post(platform::kApplicationDidEnterBackgroundNotification);
+  events::post(platform::notificationCenter(), events::ApplicationDidEnterBackground{});
   EXPECT_FALSE(Analytics::sharedInstence().isStarted());
   EXPECT_FALSE(std::filesystem::exists(AnalyticsEnvelope::directory() / "analyticsCache.json"));
 }
@@ -52,7 +53,7 @@ TEST_F(AnalyticsLifecycleTest, SessionsAndEventsTravelOnApplicationTriggers) {
   EXPECT_EQ(endpoint.posted().size(), 1u);  // policy 1: events alone do not upload
 
   clock().advance(300);
-  platform::notificationCenter().post(platform::kApplicationDidEnterBackgroundNotification);
+  events::post(platform::notificationCenter(), events::ApplicationDidEnterBackground{});
   endpoint.serve(loop());
   const auto payloads = uploadedPayloads();
   ASSERT_EQ(payloads.size(), 2u);
@@ -65,7 +66,7 @@ TEST_F(AnalyticsLifecycleTest, SessionsAndEventsTravelOnApplicationTriggers) {
 
   // A second start is ignored; a new foreground opens a new session.
   start();
-  platform::notificationCenter().post(platform::kApplicationWillEnterForegroundNotification);
+  events::post(platform::notificationCenter(), events::ApplicationWillEnterForeground{});
   EXPECT_TRUE(Analytics::sharedInstence().recorder()->hasSession());
 }
 

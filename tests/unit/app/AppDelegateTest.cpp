@@ -3,6 +3,8 @@
 // sign-on screen runs on a scripted web view.
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +17,9 @@
 #include "app/AppDelegate.h"
 #include "app/ServerSetupViewController.h"
 #include "core/QZUserManager.h"
+#include "store/QZDatabase.h"
+#include "store/QZFileManager.h"
+#include "store/UserSession.h"
 #include "exam/QZExamAnswerViewController.h"
 #include "exam/QZExamDetailViewController.h"
 #include "exam/QZExamQuestionViewController.h"
@@ -23,6 +28,7 @@
 #include "gateway/KELUserDefault.h"
 #include "platform/CookieJar.h"
 #include "platform/ApplicationNotifications.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "platform/headless/ScriptedHttpQueue.h"
 #include "platform/headless/ScriptedWebView.h"
@@ -177,7 +183,7 @@ TEST_F(AppDelegateTest, WithoutUsableServersNothingIsSent) {
     app = std::make_unique<AppDelegate>();
     EXPECT_TRUE(app->applicationDidFinishLaunching());
     app->applicationOpenURL("quizdeck://login*&*bob*&*pw");
-    platform::notificationCenter().post(platform::kApplicationWillEnterForegroundNotification);
+    events::post(platform::notificationCenter(), events::ApplicationWillEnterForeground{});
     app->applicationWillEnterForeground();
     loop().runUntilIdle();
     EXPECT_TRUE(queue->pending().empty()) << ::testing::PrintToString(pendingUrls());
@@ -346,6 +352,93 @@ TEST_F(AppDelegateTest, LogoutClearsEverythingAndShowsTheSignOnScreen) {
   EXPECT_EQ(app->mainTabBar(), nullptr);
 }
 
+// What a user owns ends with their session: after A signs out and B signs
+// on, nothing of A is reachable: not the exams or answers (B's store is B's
+// file), not A's personal page with its avatar or the avatar's cache, not
+// A's identity, profile texts or gateway session key. A's answers stay in
+// A's own file for A's next sign-on.
+TEST_F(AppDelegateTest, SignOutLeavesNothingOfTheUserForTheNext) {
+  app->applicationDidFinishLaunching();
+  KELUserDefault::sharedUserDefault().setUserId(std::string("u-A"));
+  KELUserDefault::sharedUserDefault().setSessionKey(std::string("KEY-OF-A"));
+  app->loginViewControllerDidLoginSuccess(std::string("u-A"), std::string("alice"), std::string("pw-a"));
+  loop().runUntilIdle();
+  ASSERT_NE(app->userSession(), nullptr);
+  QZUserManager::sharedInstence().setPhoneNum(std::string("13800000000"));
+  QZUserManager::sharedInstence().setDisplayName(std::string("Alice"));
+
+  QZDatabase& storeOfA = QZDatabase::sharedInstence();
+  EXPECT_EQ(&storeOfA, &app->userSession()->database());
+  QZExam exam;
+  exam.examid = "E-A";
+  exam.paperid = "P-A";
+  ASSERT_TRUE(storeOfA.insertExam(exam));
+  QZQuestion question;
+  question.testid = "Q1";
+  question.sequence = "1";
+  ASSERT_TRUE(storeOfA.insertQuestions({question}, "E-A"));
+  ASSERT_TRUE(storeOfA.updateAnswer(std::string("{\"a\":\"QQ==\"}"), "Q1", "E-A"));
+  ASSERT_TRUE(app->userSession()->imageCacheDir());
+  const auto avatarOfA = *app->userSession()->imageCacheDir() / "avatar";
+  std::ofstream(avatarOfA) << "png";
+  std::weak_ptr<OAKViewController> pageOfA = tab(2)->viewControllers()[0];
+
+  app->logout();
+  loop().runUntilIdle();
+  EXPECT_EQ(app->userSession(), nullptr);
+  EXPECT_EQ(UserSession::current(), nullptr);
+  EXPECT_TRUE(pageOfA.expired());
+  EXPECT_FALSE(std::filesystem::exists(avatarOfA));
+  EXPECT_FALSE(KELUserDefault::sharedUserDefault().sessionKey());
+  EXPECT_FALSE(KELUserDefault::sharedUserDefault().userId());
+  const QZUserManager& user = QZUserManager::sharedInstence();
+  EXPECT_FALSE(user.login());
+  EXPECT_FALSE(user.displayName());
+  EXPECT_FALSE(user.password());
+  EXPECT_FALSE(user.phoneNum());
+  EXPECT_FALSE(prefs().stringForKey("QZUserManagerPhoneNum"));
+
+  KELUserDefault::sharedUserDefault().setUserId(std::string("u-B"));
+  KELUserDefault::sharedUserDefault().setSessionKey(std::string("KEY-OF-B"));
+  app->loginViewControllerDidLoginSuccess(std::string("u-B"), std::string("bob"), std::string("pw-b"));
+  loop().runUntilIdle();
+  ASSERT_NE(app->userSession(), nullptr);
+  QZDatabase& storeOfB = QZDatabase::sharedInstence();
+  EXPECT_EQ(&storeOfB, &app->userSession()->database());
+  EXPECT_FALSE(storeOfB.getExamWithExamId("E-A").value());
+  EXPECT_TRUE(storeOfB.getQuestionsForExam("E-A").value().empty());
+  EXPECT_EQ(storeOfB.getAnswerForQuestion("Q1", "E-A").value(), std::optional<std::string>(""));
+  EXPECT_NE(QZFileManager::sharedInstence().rootPath(), std::nullopt);
+  EXPECT_EQ(QZFileManager::sharedInstence().rootPath()->filename(), "bob");
+  EXPECT_EQ(KELUserDefault::sharedUserDefault().sessionKey(), std::optional<std::string>("KEY-OF-B"));
+  EXPECT_TRUE(std::filesystem::is_empty(*app->userSession()->imageCacheDir()));
+
+  // A's answers wait in A's own file.
+  app->logout();
+  app->loginViewControllerDidLoginSuccess(std::string("u-A"), std::string("alice"), std::string("pw-a"));
+  EXPECT_EQ(QZDatabase::sharedInstence().getAnswerForQuestion("Q1", "E-A").value(),
+            std::optional<std::string>("{\"a\":\"QQ==\"}"));
+}
+
+// A sign-on of another user while a session lives (not through sign-out)
+// ends the earlier user's session but keeps the gateway identity the
+// sign-on screen stored for the new one.
+TEST_F(AppDelegateTest, SignOnOfAnotherUserEndsTheEarlierSession) {
+  app->applicationDidFinishLaunching();
+  app->loginViewControllerDidLoginSuccess(std::string("u-A"), std::string("alice"), std::string("pw-a"));
+  const auto cacheOfA = *app->userSession()->imageCacheDir();
+  QZUserManager::sharedInstence().setDisplayName(std::string("Alice"));
+  KELUserDefault::sharedUserDefault().setUserId(std::string("u-B"));
+  KELUserDefault::sharedUserDefault().setSessionKey(std::string("KEY-OF-B"));
+  app->loginViewControllerDidLoginSuccess(std::string("u-B"), std::string("bob"), std::string("pw-b"));
+  EXPECT_FALSE(std::filesystem::exists(cacheOfA));
+  EXPECT_FALSE(QZUserManager::sharedInstence().displayName());
+  EXPECT_EQ(QZUserManager::sharedInstence().login(), std::optional<std::string>("bob"));
+  EXPECT_EQ(KELUserDefault::sharedUserDefault().sessionKey(), std::optional<std::string>("KEY-OF-B"));
+  EXPECT_EQ(KELUserDefault::sharedUserDefault().userId(), std::optional<std::string>("u-B"));
+  EXPECT_EQ(QZFileManager::sharedInstence().rootPath()->filename(), "bob");
+}
+
 // With nobody signed in, a hand-off stores the name and password for the
 // sign-on screen (three pieces exactly) and shows it.
 TEST_F(AppDelegateTest, UrlHandOffWithNobodySignedIn) {
@@ -496,7 +589,7 @@ TEST_F(AppDelegateTest, SigningInTwiceBuildsFreshTabs) {
   EXPECT_TRUE(firstTabs.expired());
   EXPECT_TRUE(firstExamList.expired());
   // Only the live screens follow the theme.
-  EXPECT_EQ(platform::notificationCenter().observerCount(kOAKNotificationThemeChanged), 1u + 3u + 3u);
+  EXPECT_EQ(events::observerCount<events::ThemeChanged>(platform::notificationCenter()), 1u + 3u + 3u);
 }
 
 // The shell posts the foreground notification and then calls the delegate:
@@ -506,7 +599,7 @@ TEST_F(AppDelegateTest, ReturningToTheForegroundRenewsTheSessionOnceThenChecksTh
   KELUserDefault::sharedUserDefault().setUserId("u-1");
   app->applicationDidFinishLaunching();
   queue->cancelAll();
-  platform::notificationCenter().post(platform::kApplicationWillEnterForegroundNotification);
+  events::post(platform::notificationCenter(), events::ApplicationWillEnterForeground{});
   app->applicationWillEnterForeground();
   const auto urls = pendingUrls();
   ASSERT_EQ(urls.size(), 2u) << ::testing::PrintToString(urls);

@@ -5,6 +5,7 @@
 #include "core/QZUserManager.h"
 #include "exam/QZExamAnswerViewController.h"
 #include "unit/exam/ExamTestSupport.h"
+#include "platform/Events.h"
 
 namespace quizdeck {
 namespace {
@@ -295,9 +296,9 @@ TEST_F(AnswerCardTest, OtherFailuresLeaveTheCardAsItWasForAnotherTry) {
 
 TEST_F(AnswerCardTest, TimeoutOfItsOwnExamMakesLeavingReturnToTheList) {
   auto card = open(paper(3, {1}));
-  platform().notifications->post(QZExamNotifications::kTimeout, nullptr, {{"examId", "OTHER"}});
+  events::post(*platform().notifications, events::ExamTimedOut{"OTHER"});
   EXPECT_FALSE(card->popToRoot());
-  platform().notifications->post(QZExamNotifications::kTimeout, nullptr, {{"examId", "E1"}});
+  events::post(*platform().notifications, events::ExamTimedOut{"E1"});
   EXPECT_TRUE(card->popToRoot());
   card->tapLeftBarButton();
   EXPECT_TRUE(pager->shown.empty());

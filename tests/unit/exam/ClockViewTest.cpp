@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "exam/QZClockView.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "testing/HeadlessTest.h"
 
@@ -17,15 +18,18 @@ class ClockTest : public testing::HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     start_ = clock().now();
-    for (const char* name : {kQZNotificationTimeLess30s, kQZNotificationTimeout}) {
-      platform::notificationCenter().addObserver(this, name, [this](const platform::Notification& n) {
-        posted.push_back(n.name + ":" + n.userInfo.at("examId").get<std::string>() + "@" +
-                         std::to_string(static_cast<int>(clock().now() - start_)));
-      });
-    }
+    record<events::ExamThirtySecondsLeft>();
+    record<events::ExamTimedOut>();
+  }
+  template <class Event>
+  void record() {
+    events::observe<Event>(platform::notificationCenter(), this, [this](const Event& event) {
+      posted.push_back(std::string(Event::kName) + ":" + event.examId + "@" +
+                       std::to_string(static_cast<int>(clock().now() - start_)));
+    });
   }
   void TearDown() override {
-    platform::notificationCenter().removeObserver(this);
+    events::stopObserving(platform::notificationCenter(), this);
     HeadlessTest::TearDown();
   }
   // Ticks `seconds` times, collecting the text shown after each tick.
@@ -166,7 +170,7 @@ TEST_F(ClockTest, DestroyingTheClockStopsItsTimer) {
 TEST_F(ClockTest, AnObserverMayDestroyTheClockOnTimeOut) {
   auto clockView = std::make_unique<QZClockView>(Rect{0, 0, 100, 23});
   int heard = 0;
-  platform::notificationCenter().addObserver(&heard, kQZNotificationTimeout, [&](const platform::Notification&) {
+  events::observe<events::ExamTimedOut>(platform::notificationCenter(), &heard, [&](const events::ExamTimedOut&) {
     ++heard;
     clockView.reset();
   });
@@ -175,7 +179,7 @@ TEST_F(ClockTest, AnObserverMayDestroyTheClockOnTimeOut) {
   loop().advance(1);
   EXPECT_EQ(heard, 1);
   EXPECT_EQ(clockView, nullptr);
-  platform::notificationCenter().removeObserver(&heard);
+  events::stopObserving(platform::notificationCenter(), &heard);
 }
 
 TEST_F(ClockTest, LayoutAndTheTextReadAloud) {

@@ -293,7 +293,7 @@ TEST_F(ExamDetailTest, StartingRecordsTheEntryAfreshAndOpensAnEmptyPager) {
   auto& db = QZDatabase::sharedInstence();
   db.insertExam(exam());
   db.updateExamTakenTimeForExam("E1");
-  db.insertQuestions(QZFileManager::sharedInstence().questionsForExamWithExamId("E1", "P1").value(), "E1");
+  db.insertQuestions(QZFileManager::sharedInstence().questionsForExamWithExamId("E1", "P1").value().value(), "E1");
   db.updateAnswer(answer("a", "old"), "T1", "E1");
   clock().advance(600);
   auto screen = open(exam());
@@ -308,7 +308,7 @@ TEST_F(ExamDetailTest, StartingRecordsTheEntryAfreshAndOpensAnEmptyPager) {
   EXPECT_EQ(pager->exam().examid, "E1");
   ASSERT_EQ(pager->questions().size(), 3u);
   EXPECT_FALSE(pager->questions()[0]->answer.has_value());
-  EXPECT_EQ(db.getExamTakenDateWithExamId("E1")->secondsSince1970, std::trunc(clock().now()));
+  EXPECT_EQ(db.getExamTakenDateWithExamId("E1").value()->secondsSince1970, std::trunc(clock().now()));
   EXPECT_EQ(stacks->exams->viewControllers().size(), 3u);  // the entry screen stays below
 }
 

@@ -20,6 +20,7 @@
 #include "core/QZUserManager.h"
 #include "core/ServerConfig.h"
 #include "exam/QZExamNotifications.h"
+#include "platform/Events.h"
 #include "gateway/KELUserDefault.h"
 #include "platform/headless/ScriptedWebView.h"
 #include "store/QZDatabase.h"
@@ -73,14 +74,14 @@ class ExamTest : public NetworkTest {
     user.setUserId(std::string("u1"));
     user.setUDID("UDID-1");
     gateway_.respond([this](const RecordedRequest& request) { return reply(request); });
-    platform().notifications->addObserver(this, QZExamNotifications::kSubmitSuccess,
-                                          [this](const platform::Notification&) { ++submitSuccessPosts; });
+    events::observe<events::ExamSubmitted>(*platform().notifications, this,
+                                           [this](const events::ExamSubmitted&) { ++submitSuccessPosts; });
     stacks = std::make_unique<TabStacks>();
   }
   void TearDown() override {
     stacks.reset();
     loop().runUntilIdle();
-    platform().notifications->removeObserver(this);
+    events::stopObserving(*platform().notifications, this);
     NetworkTest::TearDown();
   }
 
@@ -204,7 +205,7 @@ class ExamTest : public NetworkTest {
     return nullptr;
   }
   std::optional<std::string> storedAnswer(const std::string& testid, const std::string& examId = "E1") {
-    return QZDatabase::sharedInstence().getAnswerForQuestion(testid, examId);
+    return QZDatabase::sharedInstence().getAnswerForQuestion(testid, examId).value();
   }
 
   std::map<std::string, std::string> typed;  // page sequence -> getValue() text

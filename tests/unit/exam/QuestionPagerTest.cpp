@@ -7,6 +7,7 @@
 #include "exam/QZQuestionCell.h"
 #include "uikit/OAKThemeManager.h"
 #include "unit/exam/ExamTestSupport.h"
+#include "platform/Events.h"
 
 namespace quizdeck {
 namespace {
@@ -18,7 +19,7 @@ class QuestionPagerTest : public testing::ExamTest {
   std::shared_ptr<QZExamQuestionViewController> open(int count, const QZExam& e = exam()) {
     installPaper(*e.examid, count);
     auto& db = QZDatabase::sharedInstence();
-    if (!db.getExamTakenDateWithExamId(*e.examid)) {
+    if (!db.getExamTakenDateWithExamId(*e.examid).value()) {
       db.insertExam(e);
       db.updateExamTakenTimeForExam(*e.examid);
     }
@@ -43,7 +44,7 @@ class QuestionPagerTest : public testing::ExamTest {
 TEST_F(QuestionPagerTest, FirstEntryCopiesThePackageAndReentryRestoresStoredAnswers) {
   auto pager = open(4);
   ASSERT_EQ(pager->questions().size(), 4u);
-  EXPECT_EQ(QZDatabase::sharedInstence().getQuestionsForExam("E1").size(), 4u);
+  EXPECT_EQ(QZDatabase::sharedInstence().getQuestionsForExam("E1").value().size(), 4u);
   // Every page without an answer is told "(null)".
   for (const auto& [page, text] : restored) EXPECT_EQ(text, "(null)") << page;
 
@@ -278,11 +279,11 @@ TEST_F(QuestionPagerTest, TimeoutOpensATimeOutCardOnlyForThisExamAndOnlyFromTheP
   auto pager = open(3);
   typed["1"] = answer("a", "A");
   auto& center = *platform().notifications;
-  center.post(QZExamNotifications::kTimeout, nullptr, {{"examId", "OTHER"}});
+  events::post(center, events::ExamTimedOut{"OTHER"});
   loop().runUntilIdle();
   EXPECT_EQ(stacks->top(), pager.get());
 
-  center.post(QZExamNotifications::kTimeout, nullptr, {{"examId", "E1"}});
+  events::post(center, events::ExamTimedOut{"E1"});
   loop().runUntilIdle();
   auto* card = dynamic_cast<QZExamAnswerViewController*>(stacks->top());
   ASSERT_NE(card, nullptr);
@@ -294,16 +295,16 @@ TEST_F(QuestionPagerTest, TimeoutOpensATimeOutCardOnlyForThisExamAndOnlyFromTheP
   EXPECT_TRUE(calls("qzdeck.appservie.answerhandler.upanswer").empty());
 
   // With the card on top a second time-out does nothing here.
-  center.post(QZExamNotifications::kTimeout, nullptr, {{"examId", "E1"}});
+  events::post(center, events::ExamTimedOut{"E1"});
   loop().runUntilIdle();
   EXPECT_EQ(stacks->exams->viewControllers().size(), 3u);
 }
 
 TEST_F(QuestionPagerTest, ThirtySecondWarningForThisExamOnly) {
   auto pager = open(2);
-  platform().notifications->post(QZExamNotifications::kTimeLess30s, nullptr, {{"examId", "OTHER"}});
+  events::post(*platform().notifications, events::ExamThirtySecondsLeft{"OTHER"});
   EXPECT_TRUE(presenter().overlays.empty());
-  platform().notifications->post(QZExamNotifications::kTimeLess30s, nullptr, {{"examId", "E1"}});
+  events::post(*platform().notifications, events::ExamThirtySecondsLeft{"E1"});
   EXPECT_EQ(presenter().lastError(), QZExamQuestionViewController::kTimeLess30s);
 }
 
@@ -314,7 +315,7 @@ TEST_F(QuestionPagerTest, RemainingTimeCountsFromTheStoredEntryTime) {
   EXPECT_EQ(pager->clockView().examId(), "E1");
   EXPECT_EQ(pager->clockView().timeText(), "90:01");
   clock().advance(6000);  // away for 100 minutes
-  platform().notifications->post(QZExamNotifications::kDidBecomeActive);
+  events::post(*platform().notifications, events::ApplicationDidBecomeActive{});
   EXPECT_DOUBLE_EQ(pager->remainingSeconds(), -600);
   // The clock runs out at once and the card opens in time-out mode.
   loop().advance(2);
@@ -331,7 +332,7 @@ TEST_F(QuestionPagerTest, ThirtySecondWarningUnderTheResultPageStopsTheClock) {
   ASSERT_NE(card, nullptr);
   card->setScore("0");  // the result page is up
   ASSERT_TRUE(pager->clockView().isCounting());
-  platform().notifications->post(QZExamNotifications::kTimeLess30s, nullptr, {{"examId", "E1"}});
+  events::post(*platform().notifications, events::ExamThirtySecondsLeft{"E1"});
   EXPECT_FALSE(pager->clockView().isCounting());
   EXPECT_TRUE(presenter().lastError().empty());
 }
@@ -341,7 +342,7 @@ TEST_F(QuestionPagerTest, ThirtySecondWarningUnderTheResultPageStopsTheClock) {
 TEST_F(QuestionPagerTest, BackgroundAndTheMinuteTimerSaveThePageOnScreen) {
   auto pager = open(3);
   typed["1"] = answer("a", "first");
-  platform().notifications->post(QZExamNotifications::kDidEnterBackground);
+  events::post(*platform().notifications, events::ApplicationDidEnterBackground{});
   loop().runUntilIdle();
   EXPECT_EQ(storedAnswer("T1"), answer("a", "first"));
   EXPECT_EQ(pager->questionIndex(), 0);
@@ -353,7 +354,7 @@ TEST_F(QuestionPagerTest, BackgroundAndTheMinuteTimerSaveThePageOnScreen) {
   EXPECT_EQ(storedAnswer("T1"), answer("a", "second"));
 
   typed["1"] = answer("a", "third");
-  platform().notifications->post(QZExamNotifications::kWillTerminate);
+  events::post(*platform().notifications, events::ApplicationWillTerminate{});
   loop().runUntilIdle();
   EXPECT_EQ(storedAnswer("T1"), answer("a", "third"));
 
@@ -372,7 +373,7 @@ TEST_F(QuestionPagerTest, ATerminationSaveCountsAsInFlightUntilItsReplyIsStored)
   auto pager = open(2);
   ASSERT_EQ(QZQuestionCell::capturesInFlight(), 0u);
   typed["1"] = answer("a", "at quit");
-  platform().notifications->post(QZExamNotifications::kWillTerminate);
+  events::post(*platform().notifications, events::ApplicationWillTerminate{});
   EXPECT_EQ(QZQuestionCell::capturesInFlight(), 1u);
   EXPECT_EQ(storedAnswer("T1"), std::nullopt);
   loop().runUntilIdle();
@@ -381,7 +382,7 @@ TEST_F(QuestionPagerTest, ATerminationSaveCountsAsInFlightUntilItsReplyIsStored)
 
   // The pager gone before the reply: the reply is still stored and counted back.
   typed["1"] = answer("a", "at close");
-  platform().notifications->post(QZExamNotifications::kDidEnterBackground);
+  events::post(*platform().notifications, events::ApplicationDidEnterBackground{});
   stacks->exams->popToRootViewController(false);
   pager.reset();
   EXPECT_EQ(QZQuestionCell::capturesInFlight(), 1u);

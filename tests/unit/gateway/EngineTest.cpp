@@ -12,6 +12,7 @@
 #include "support/FileUtil.h"
 #include "support/Log.h"
 #include "platform/ApplicationNotifications.h"
+#include "platform/Events.h"
 
 namespace quizdeck {
 namespace {
@@ -301,7 +302,7 @@ TEST_F(EngineTest, SessionKeyNeedsAUserId) {
                                                       [&](const KELRequestError&) { called = true; });
   EXPECT_EQ(op, nullptr);
   engine().updateSessionKey();
-  platform().notifications->post(platform::kApplicationWillEnterForegroundNotification);
+  events::post(*platform().notifications, events::ApplicationWillEnterForeground{});
   settle();
   EXPECT_FALSE(called);
   EXPECT_TRUE(gateway_.requests().empty());
@@ -310,7 +311,7 @@ TEST_F(EngineTest, SessionKeyNeedsAUserId) {
 TEST_F(EngineTest, ForegroundRenewsAndAFailedRenewalIsLogged) {
   signIn();
   answer({200, "{}"}, "FOREGROUNDKEY");
-  platform().notifications->post(platform::kApplicationWillEnterForegroundNotification);
+  events::post(*platform().notifications, events::ApplicationWillEnterForeground{});
   ASSERT_TRUE(runUntil([&] { return engine().sessionKey() == "FOREGROUNDKEY"; }));
 
   gateway_.respond([](const testing::RecordedRequest&) { return Reply{502, "bad gateway", "text/plain"}; });

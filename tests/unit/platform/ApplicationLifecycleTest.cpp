@@ -6,6 +6,7 @@
 #include "platform/ApplicationLifecycle.h"
 #include "platform/Platform.h"
 #include "testing/HeadlessTest.h"
+#include "platform/Events.h"
 
 namespace quizdeck::platform {
 namespace {
@@ -20,17 +21,19 @@ class ApplicationLifecycleTest : public quizdeck::testing::HeadlessTest, public 
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    const std::pair<const char*, std::string> names[] = {
-        {Lifecycle::kDidBecomeActive, kActive},        {Lifecycle::kWillResignActive, kResign},
-        {Lifecycle::kDidEnterBackground, kBackground}, {Lifecycle::kWillEnterForeground, kForeground},
-        {Lifecycle::kWillTerminate, kTerminate}};
-    for (const auto& [name, shortName] : names) {
-      notificationCenter().addObserver(this, name, [this, shortName](const Notification&) { posted.push_back(shortName); });
-    }
+    record<events::ApplicationDidBecomeActive>(kActive);
+    record<events::ApplicationWillResignActive>(kResign);
+    record<events::ApplicationDidEnterBackground>(kBackground);
+    record<events::ApplicationWillEnterForeground>(kForeground);
+    record<events::ApplicationWillTerminate>(kTerminate);
     lifecycle.setDelegate(this);
   }
+  template <class Event>
+  void record(const std::string& shortName) {
+    events::observe<Event>(notificationCenter(), this, [this, shortName](const Event&) { posted.push_back(shortName); });
+  }
   void TearDown() override {
-    notificationCenter().removeObserver(this);
+    events::stopObserving(notificationCenter(), this);
     HeadlessTest::TearDown();
   }
 
@@ -106,8 +109,8 @@ TEST_F(ApplicationLifecycleTest, TheDelegateIsToldAfterTheNotificationWasDeliver
   // An observer of the notification (a screen saving its page) runs before
   // the delegate (the application's own hook).
   std::vector<std::string> order;
-  notificationCenter().addObserver(&order, Lifecycle::kDidEnterBackground,
-                                   [&](const Notification&) { order.push_back("observer"); });
+  events::observe<events::ApplicationDidEnterBackground>(notificationCenter(), &order,
+                                                        [&](const auto&) { order.push_back("observer"); });
   struct Delegate final : ApplicationLifecycleDelegate {
     std::vector<std::string>* order;
     void applicationDidEnterBackground() override { order->push_back("delegate"); }
@@ -117,7 +120,7 @@ TEST_F(ApplicationLifecycleTest, TheDelegateIsToldAfterTheNotificationWasDeliver
   lifecycle.windowActivated();
   lifecycle.windowHidden();
   EXPECT_EQ(order, (std::vector<std::string>{"observer", "delegate"}));
-  notificationCenter().removeObserver(&order);
+  events::stopObserving(notificationCenter(), &order);
 }
 
 }  // namespace

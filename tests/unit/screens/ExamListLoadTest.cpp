@@ -7,6 +7,9 @@
 #include "store/QZDatabase.h"
 #include "uikit/OAKNavigationController.h"
 #include "uikit/OAKWindow.h"
+#include "core/QZNotifications.h"
+#include "exam/QZExamNotifications.h"
+#include "platform/Events.h"
 
 namespace quizdeck {
 namespace {
@@ -120,9 +123,9 @@ TEST_F(ExamListLoadTest, SubmissionAndSignUpNotificationsReloadUntilTheListIsGon
   scripted.examList = {exam("E1")};
   show();
   auto& center = *platform().notifications;
-  center.post("QZNotificationSubmitSuccess");
+  events::post(center, events::ExamSubmitted{});
   loop().runUntilIdle();
-  center.post("QZNotificationSignupSuccess");
+  events::post(center, events::SignupSucceeded{});
   loop().runUntilIdle();
   EXPECT_EQ(scripted.examPages.size(), 3u);
   EXPECT_EQ(shownIds(), std::vector<std::string>{"E1"});
@@ -131,8 +134,8 @@ TEST_F(ExamListLoadTest, SubmissionAndSignUpNotificationsReloadUntilTheListIsGon
   navigation.reset();
   list.reset();
   loop().runUntilIdle();
-  EXPECT_EQ(center.observerCount("QZNotificationSubmitSuccess"), 0u);
-  EXPECT_EQ(center.observerCount("QZNotificationSignupSuccess"), 0u);
+  EXPECT_EQ(events::observerCount<events::ExamSubmitted>(center), 0u);
+  EXPECT_EQ(events::observerCount<events::SignupSucceeded>(center), 0u);
 }
 
 TEST_F(ExamListLoadTest, OverlappingRefreshesListEachExamOnce) {
@@ -140,7 +143,7 @@ TEST_F(ExamListLoadTest, OverlappingRefreshesListEachExamOnce) {
   show();
   // A pull-down and a notification before either reply came back.
   list->refreshTable();
-  platform().notifications->post("QZNotificationSignupSuccess");
+  events::post(*platform().notifications, events::SignupSucceeded{});
   loop().runUntilIdle();
   EXPECT_EQ(shownIds(), (std::vector<std::string>{"E1", "E2"}));
   EXPECT_EQ(list->rows().size(), 2u);
@@ -165,7 +168,7 @@ TEST_F(ExamListLoadTest, ResubmissionSendsTheTappedExamEvenAfterTheListChanged) 
   ASSERT_EQ(presenter().openAlerts().size(), 1u);
   // A sign-up elsewhere reloads the list while the sheet is open.
   scripted.examList = {exam("E9"), exam("E2", 2)};
-  platform().notifications->post("QZNotificationSignupSuccess");
+  events::post(*platform().notifications, events::SignupSucceeded{});
   loop().runUntilIdle();
   presenter().press(0);
   loop().runUntilIdle();

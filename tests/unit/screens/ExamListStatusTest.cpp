@@ -17,6 +17,8 @@
 #include "uikit/OAKNavigationController.h"
 #include "uikit/OAKTabBarController.h"
 #include "uikit/OAKWindow.h"
+#include "exam/QZExamNotifications.h"
+#include "platform/Events.h"
 
 namespace quizdeck {
 namespace {
@@ -119,10 +121,10 @@ class ExamListStatusTest : public testing::ListScreenTest, public ::testing::Wit
     tabs = std::make_shared<OAKTabBarController>();
     tabs->setViewControllers({examNavigation, otherNavigation}, {"考试", "查成绩"}, {}, {});
     window.setRootViewController(tabs);
-    center().addObserver(this, "QZNotificationSubmitSuccess", [this](const auto&) { ++posted; });
+    events::observe<events::ExamSubmitted>(center(), this, [this](const auto&) { ++posted; });
   }
   void TearDown() override {
-    center().removeObserver(this);
+    events::stopObserving(center(), this);
     window.setRootViewController(nullptr);
     ListScreenTest::TearDown();
   }
@@ -195,7 +197,7 @@ class ExamListStatusTest : public testing::ListScreenTest, public ::testing::Wit
 
   // What became of the exam's local record ("kept" also for one never made).
   std::string local(double tapTime, bool hadRecord) {
-    auto taken = QZDatabase::sharedInstence().getExamTakenDateWithExamId("E1");
+    auto taken = QZDatabase::sharedInstence().getExamTakenDateWithExamId("E1").value();
     if (!taken) return hadRecord ? "deleted" : "kept";
     return taken->secondsSince1970 == std::floor(tapTime) ? "restarted" : "kept";
   }
@@ -277,6 +279,28 @@ TEST_P(ExamListStatusTest, TapHasTheEffectsOfItsStateRule) {
       EXPECT_EQ(scripted.submissions[0].objScore, "5");
     }
   }
+}
+
+// Stored answers that cannot be read are not sent as an empty paper: that
+// would be scored and the answers lost for good.
+using ExamListUnreadableStoreTest = ExamListStatusTest;
+TEST_F(ExamListUnreadableStoreTest, UnreadableAnswersAreNotSubmitted) {
+  const StatusCase& c =
+      *std::find_if(std::begin(kCases), std::end(kCases), [](const StatusCase& k) { return k.name == std::string("not sent, accepted"); });
+  const QZExam exam = examFor(c);
+  prepareLocal(c, exam);
+  scripted.examList = {exam};
+  window.makeKeyAndVisible();
+  loop().runUntilIdle();
+  list->tapRow(0);
+  loop().runUntilIdle();
+  ASSERT_EQ(presenter().openAlerts().size(), 1u);
+  std::ofstream(*QZDatabase::sharedInstence().dbPath(), std::ios::trunc) << std::string(4096, 'x');
+  presenter().press(0);
+  loop().runUntilIdle();
+  EXPECT_TRUE(scripted.submissions.empty());
+  EXPECT_EQ(lastOverlay(), "读取答案失败,未提交,请重试");
+  EXPECT_EQ(posted, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(StatusTable, ExamListStatusTest, ::testing::ValuesIn(kCases),

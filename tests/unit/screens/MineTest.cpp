@@ -64,7 +64,7 @@ class MineTest : public testing::ScreensTest {
   }
   // The page as the third tab's root, shown.
   QZMineViewController& showPage() {
-    page = std::make_shared<QZMineViewController>(userInfo.call(), [this] { ++logouts; });
+    page = std::make_shared<QZMineViewController>(userInfo.call(), [this] { ++logouts; }, *queue);
     stacks[2]->setViewControllers({page});
     tabs->setSelectedIndex(2);
     return *page;
@@ -199,7 +199,7 @@ TEST_F(MineTest, ClearingTheCacheRemovesOnlyPapersOfExamsEndedMoreThan30DaysAgo)
   for (const auto& c : cases) {
     EXPECT_EQ(fs::exists(*files.examsPath() / c.id), !c.removed) << c.id;
     EXPECT_EQ(fs::exists(*files.examsPath() / (std::string(c.id) + ".zip")), !c.removed) << c.id;
-    EXPECT_TRUE(QZDatabase::sharedInstence().getExamWithExamId(c.id).has_value()) << c.id << " record stays";
+    EXPECT_TRUE(QZDatabase::sharedInstence().getExamWithExamId(c.id).value().has_value()) << c.id << " record stays";
   }
   EXPECT_TRUE(fs::exists(unrelated));
 }
@@ -210,6 +210,20 @@ TEST_F(MineTest, ClearingWithNothingEndedStillReportsSuccess) {
   ASSERT_TRUE(platform().presenter->press(0));
   loop().runUntilIdle();
   EXPECT_EQ(overlays(Overlay::success), std::vector<std::string>{"清理缓存成功"});
+}
+
+TEST_F(MineTest, AnUnreadableStoreClearsNothingAndSaysSo) {
+  auto& files = QZFileManager::sharedInstence();
+  fs::create_directories(*files.examsPath() / "E-old");
+  // The user's database file holds no database: the ended exams are unknown.
+  std::ofstream(*QZDatabase::sharedInstence().dbPath(), std::ios::trunc) << std::string(4096, 'x');
+  auto& mine = showPage();
+  mine.didSelectRow(1, 0);
+  ASSERT_TRUE(platform().presenter->press(0));
+  loop().runUntilIdle();
+  EXPECT_EQ(overlays(Overlay::error), std::vector<std::string>{"清理缓存失败,请重试"});
+  EXPECT_TRUE(overlays(Overlay::success).empty()) << "a failure is not reported as success";
+  EXPECT_TRUE(fs::exists(*files.examsPath() / "E-old"));
 }
 
 TEST_F(MineTest, TheAboutRowOpensTheAboutScreenAndTheUserRowNothing) {

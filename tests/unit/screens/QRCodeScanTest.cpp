@@ -9,6 +9,7 @@
 #include "core/ServerConfig.h"
 #include "screens/QZQRCodeScanViewController.h"
 #include "screens/TLScanView.h"
+#include "platform/Events.h"
 
 namespace quizdeck {
 namespace {
@@ -227,8 +228,8 @@ TEST_F(QRCodeScanTest, AFailedCallShowsSignupFailedAndScansAgain) {
 
 TEST_F(QRCodeScanTest, SuccessPostsTheNotificationLeavesAndSelectsTheExamList) {
   int signedUp = 0;
-  platform::notificationCenter().addObserver(this, kQZNotificationSignupSuccess,
-                                             [&](const platform::Notification&) { ++signedUp; });
+  events::observe<events::SignupSucceeded>(platform::notificationCenter(), this,
+                                           [&](const events::SignupSucceeded&) { ++signedUp; });
   open(2);
   ASSERT_TRUE(scanAndConfirm(code("E1011")));
   signup.reply("10000", "0");
@@ -239,7 +240,7 @@ TEST_F(QRCodeScanTest, SuccessPostsTheNotificationLeavesAndSelectsTheExamList) {
   EXPECT_FALSE(tabs->isTabBarHidden());
   loop().runUntilIdle();
   EXPECT_FALSE(camera().isRunning());
-  platform::notificationCenter().removeObserver(this);
+  events::stopObserving(platform::notificationCenter(), this);
 }
 
 TEST_F(QRCodeScanTest, ProcessingRepliesRetryEverySecondUntilTheDataChanges) {
@@ -281,8 +282,8 @@ TEST_F(QRCodeScanTest, ASignupThatStaysBeingProcessedIsAskedAfterAtMostThirtyTim
 
 TEST_F(QRCodeScanTest, ARetryGoesOnAfterThePersonLeftTheScreen) {
   int signedUp = 0;
-  platform::notificationCenter().addObserver(this, kQZNotificationSignupSuccess,
-                                             [&](const platform::Notification&) { ++signedUp; });
+  events::observe<events::SignupSucceeded>(platform::notificationCenter(), this,
+                                           [&](const events::SignupSucceeded&) { ++signedUp; });
   std::weak_ptr<OAKViewController> weak = open().weak_from_this();
   ASSERT_TRUE(scanAndConfirm(code("E1011")));
   signup.reply("10000", "1", "报名处理中");
@@ -299,7 +300,7 @@ TEST_F(QRCodeScanTest, ARetryGoesOnAfterThePersonLeftTheScreen) {
   loop().runUntilIdle();
   EXPECT_TRUE(weak.expired());
   EXPECT_FALSE(camera().isRunning());
-  platform::notificationCenter().removeObserver(this);
+  events::stopObserving(platform::notificationCenter(), this);
 }
 
 TEST_F(QRCodeScanTest, AFailedAttemptAfterLeavingDoesNotTurnTheCameraBackOn) {

@@ -5,6 +5,8 @@
 #include "screens/QZResultViewController.h"
 #include "uikit/OAKNavigationController.h"
 #include "uikit/OAKWindow.h"
+#include "exam/QZExamNotifications.h"
+#include "platform/Events.h"
 
 namespace quizdeck {
 namespace {
@@ -104,7 +106,7 @@ TEST_F(ResultListTest, ASubmissionReloadsFromTheFirstPage) {
   scripted.resultReplies = {page(0, 10), page(10, 10), page(50, 2)};
   show();
   scrollToBottom();
-  platform().notifications->post("QZNotificationSubmitSuccess");
+  events::post(*platform().notifications, events::ExamSubmitted{});
   loop().runUntilIdle();
   EXPECT_EQ(scripted.resultPages, (std::vector<int>{0, 1, 0}));
   EXPECT_EQ(screen->rows().size(), 2u);
@@ -117,7 +119,7 @@ TEST_F(ResultListTest, ALatePageDoesNotMixIntoAFreshList) {
   auto& table = screen->resultTable();
   table.setContentOffsetY(0);
   table.setContentOffsetY(table.contentHeight() - table.height() + 1);
-  platform().notifications->post("QZNotificationSubmitSuccess");
+  events::post(*platform().notifications, events::ExamSubmitted{});
   loop().runUntilIdle();
   ASSERT_EQ(screen->rows().size(), 10u);
   EXPECT_EQ(screen->results().front().examid, "E70");

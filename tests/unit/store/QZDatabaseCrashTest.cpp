@@ -117,7 +117,9 @@ TEST_F(QZDatabaseCrashTest, ConfirmedAnswersSurviveSigkill) {
     // Every confirmed answer is there, or a newer one of the same question
     // that was written but not yet reported when the child died.
     for (const auto& [question, number] : confirmed) {
-      const auto stored = db.getAnswerForQuestion(question, "E1");
+      const auto read = db.getAnswerForQuestion(question, "E1");
+      ASSERT_TRUE(read.ok()) << read.reason();
+      const auto& stored = read.value();
       ASSERT_TRUE(stored) << "round " << round << ": " << question << " lost its answer";
       EXPECT_GE(answerNumber(*stored), number) << "round " << round << ": " << question;
     }

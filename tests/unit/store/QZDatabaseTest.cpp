@@ -90,7 +90,7 @@ TEST_F(QZDatabaseTest, ExamRowsAndTakeTime) {
   EXPECT_EQ(db().getExamTakenDateWithExamId("E1"), platform::Date{1'765'000'123});
   EXPECT_TRUE(db().updateExamTakenTimeForExam("no-such-exam"));  // no row matched is still YES
 
-  const auto exam = db().getExamWithExamId("E1");
+  const auto exam = db().getExamWithExamId("E1").value();
   ASSERT_TRUE(exam);
   EXPECT_EQ(exam->examid, "E1");
   EXPECT_EQ(exam->paperid, "P-E1");
@@ -107,7 +107,7 @@ TEST_F(QZDatabaseTest, ExamRowsAndTakeTime) {
   QZExam bare;
   bare.examid = "E2";
   ASSERT_TRUE(db().insertExam(bare));
-  const auto back = db().getExamWithExamId("E2");
+  const auto back = db().getExamWithExamId("E2").value();
   ASSERT_TRUE(back);
   EXPECT_EQ(back->paperid, std::nullopt);
   EXPECT_EQ(back->endtime, std::nullopt);
@@ -119,7 +119,7 @@ TEST_F(QZDatabaseTest, EffecttimeTextsThroughTheTestColumn) {
   const char* cases[] = {"90", "0", "120", "abc", "", "45.5"};
   for (const char* text : cases) {
     ASSERT_TRUE(db().insertExam(makeExam("E1", 0.0, std::string(text))));
-    EXPECT_EQ(db().getExamWithExamId("E1")->effecttime, text);
+    EXPECT_EQ(db().getExamWithExamId("E1").value()->effecttime, text);
   }
 }
 
@@ -132,7 +132,7 @@ TEST_F(QZDatabaseTest, QuestionsComeBackInNumericOrderWithTheirAnswers) {
   ASSERT_TRUE(db().updateAnswer(std::string(R"({"A":"QQ=="})"), "q9", "E1"));
   ASSERT_TRUE(db().updateAnswer(std::string("{}"), "q1", "E1"));
 
-  const auto questions = db().getQuestionsForExam("E1");
+  const auto questions = db().getQuestionsForExam("E1").value();
   std::vector<std::string> order;
   for (const auto& q : questions) order.push_back(q.testid.value_or("?") + "@" + q.sequence.value_or("?"));
   EXPECT_EQ(order, (std::vector<std::string>{"q1@1", "q2@2", "q9@9", "q10@10", "q100@100"}));
@@ -148,14 +148,14 @@ TEST_F(QZDatabaseTest, QuestionsComeBackInNumericOrderWithTheirAnswers) {
   EXPECT_EQ(db().getAnswerForQuestion("q9", "E1"), R"({"A":"QQ=="})");
   EXPECT_EQ(db().getAnswerForQuestion("nope", "E1"), "");
   EXPECT_EQ(db().getAnswerForQuestion("q9", "E2"), "");
-  EXPECT_TRUE(db().getQuestionsForExam("E2").empty());
+  EXPECT_TRUE(db().getQuestionsForExam("E2").value().empty());
 }
 
 TEST_F(QZDatabaseTest, DuplicateQuestionFailsButTheRestAreInserted) {
   ASSERT_TRUE(db().insertQuestions({makeQuestion("q1", "1")}, "E1"));
   ASSERT_TRUE(db().updateAnswer(std::string("kept"), "q1", "E1"));
   EXPECT_FALSE(db().insertQuestions({makeQuestion("q2", "2"), makeQuestion("q1", "1"), makeQuestion("q3", "3")}, "E1"));
-  EXPECT_EQ(db().getQuestionsForExam("E1").size(), 3u);
+  EXPECT_EQ(db().getQuestionsForExam("E1").value().size(), 3u);
   EXPECT_EQ(db().getAnswerForQuestion("q1", "E1"), "kept");
   // The same question id in another exam is another row.
   EXPECT_TRUE(db().insertQuestions({makeQuestion("q1", "1")}, "E2"));
@@ -171,14 +171,14 @@ TEST_F(QZDatabaseTest, EnteringAnExamAgainWipesItsQuestionsAndAnswers) {
   ASSERT_TRUE(db().updateExamTakenTimeForExam("E1"));
 
   ASSERT_TRUE(db().insertExam(makeExam("E1")));
-  EXPECT_TRUE(db().getQuestionsForExam("E1").empty());
+  EXPECT_TRUE(db().getQuestionsForExam("E1").value().empty());
   EXPECT_EQ(db().getAnswerForQuestion("q1", "E1"), "");
   EXPECT_EQ(db().getExamTakenDateWithExamId("E1"), platform::Date{0});
   // Other exams are untouched.
   EXPECT_EQ(db().getAnswerForQuestion("q1", "E2"), "b1");
   // Deleting the exam row alone keeps its questions.
   ASSERT_TRUE(db().deleteExam(makeExam("E2")));
-  EXPECT_EQ(db().getQuestionsForExam("E2").size(), 1u);
+  EXPECT_EQ(db().getQuestionsForExam("E2").value().size(), 1u);
 }
 
 TEST_F(QZDatabaseTest, EndedExamsBoundaryToTheSecond) {
@@ -198,7 +198,7 @@ TEST_F(QZDatabaseTest, EndedExamsBoundaryToTheSecond) {
   for (const auto& c : cases) ASSERT_TRUE(db().insertExam(makeExam(c.id, c.endtime)));
   for (const double at : {now, now + 0.999}) {  // fractions of the current second do not move the boundary
     clock().set(at);
-    auto ended = db().getEndedExams();
+    auto ended = db().getEndedExams().value();
     std::sort(ended.begin(), ended.end());
     std::vector<std::string> expected;
     for (const auto& c : cases)
@@ -207,7 +207,7 @@ TEST_F(QZDatabaseTest, EndedExamsBoundaryToTheSecond) {
     EXPECT_EQ(ended, expected) << "now = " << at;
   }
   clock().set(now + 1);
-  const auto later = db().getEndedExams();
+  const auto later = db().getEndedExams().value();
   EXPECT_NE(std::find(later.begin(), later.end(), "exactly-30-days"), later.end());
 }
 
@@ -228,7 +228,7 @@ TEST_F(QZDatabaseTest, EachUserHasTheirOwnFile) {
   EXPECT_EQ(db().getAnswerForQuestion("q1", "E1"), "li");
   signIn("zhangsan");
   EXPECT_EQ(db().getAnswerForQuestion("q1", "E1"), "zhang");
-  EXPECT_TRUE(db().getExamWithExamId("E1"));
+  EXPECT_TRUE(db().getExamWithExamId("E1").value());
 
   // A sign-on name cannot lead outside the documents directory.
   signIn("../../evil");
@@ -276,14 +276,16 @@ TEST_F(QZDatabaseTest, WithoutAUsableFileEveryOperationFails) {
     EXPECT_FALSE(db().insertExam(makeExam("E1")));
     EXPECT_FALSE(db().deleteExam(makeExam("E1")));
     EXPECT_FALSE(db().updateExamTakenTimeForExam("E1"));
-    EXPECT_TRUE(db().getEndedExams().empty());
-    EXPECT_EQ(db().getExamTakenDateWithExamId("E1"), std::nullopt);
-    EXPECT_EQ(db().getExamWithExamId("E1"), std::nullopt);
+    // Reads fail rather than look like an empty store.
+    EXPECT_FALSE(db().getEndedExams().ok());
+    EXPECT_FALSE(db().getExamTakenDateWithExamId("E1").ok());
+    EXPECT_FALSE(db().getExamWithExamId("E1").ok());
     EXPECT_FALSE(db().insertQuestions({makeQuestion("q1", "1")}, "E1"));
     EXPECT_FALSE(db().insertQuestions({}, "E1"));
     EXPECT_FALSE(db().updateAnswer(std::string("x"), "q1", "E1"));
-    EXPECT_EQ(db().getAnswerForQuestion("q1", "E1"), std::nullopt);
-    EXPECT_TRUE(db().getQuestionsForExam("E1").empty());
+    EXPECT_FALSE(db().getAnswerForQuestion("q1", "E1").ok());
+    EXPECT_FALSE(db().getQuestionsForExam("E1").ok());
+    EXPECT_FALSE(db().getQuestionsForExam("E1").reason().empty());
   };
 
   // A file where the user's directory should be: the directory cannot be made.
@@ -297,6 +299,11 @@ TEST_F(QZDatabaseTest, WithoutAUsableFileEveryOperationFails) {
   fs::remove(*db().dbPath());
   fs::create_directory(*db().dbPath());
   expectAllFail("database path is a directory");
+
+  // The file is there but is no database.
+  signIn("sunqi");
+  std::ofstream(*db().dbPath(), std::ios::trunc) << std::string(4096, 'x');
+  expectAllFail("file is not a database");
 }
 
 TEST(QZDatabaseNoUserTest, NoSignedInUser) {
@@ -305,8 +312,8 @@ TEST(QZDatabaseNoUserTest, NoSignedInUser) {
   auto& db = QZDatabase::sharedInstence();
   EXPECT_EQ(db.dbPath(), std::nullopt);
   EXPECT_FALSE(db.insertExam(makeExam("E1")));
-  EXPECT_EQ(db.getAnswerForQuestion("q1", "E1"), std::nullopt);
-  EXPECT_TRUE(db.getQuestionsForExam("E1").empty());
+  EXPECT_FALSE(db.getAnswerForQuestion("q1", "E1").ok());
+  EXPECT_FALSE(db.getQuestionsForExam("E1").ok());
   EXPECT_TRUE(fs::is_empty(headless.paths->documentsDir()) || !fs::exists(headless.paths->documentsDir()));
   // Signing in later brings the store up.
   QZUserManager::sharedInstence().setLogin(std::string("late"));

@@ -83,7 +83,7 @@ TEST_F(QZFileManagerTest, ExtractedPackageGivesQuestionsAndPages) {
   EXPECT_TRUE(files().isQuestionsDownloadedWithExam(exam()));
   EXPECT_EQ(files().pathForExamWithExamId("E1"), exams() / "E1");
 
-  const auto questions = files().questionsForExamWithExamId(std::string("E1"), std::string("P1"));
+  const auto questions = files().questionsForExamWithExamId(std::string("E1"), std::string("P1")).value();
   ASSERT_TRUE(questions);
   ASSERT_EQ(questions->size(), 3u);  // file order, not sequence order
   EXPECT_EQ((*questions)[0].testid, "t2");
@@ -127,7 +127,7 @@ TEST_F(QZFileManagerTest, PaperIdsOutsideThePlainSetAreFoundAsThePackageNamesThe
                              {{c.found ? name : "other.json", kDescription}, {"1.html", "<p>1</p>"}}));
     ASSERT_TRUE(files().unzipExamWithExamId(id));
     EXPECT_EQ(files().isQuestionsDownloadedWithExam(exam(id, c.paperId)), c.found);
-    const auto questions = files().questionsForExamWithExamId(id, std::string(c.paperId));
+    const auto questions = files().questionsForExamWithExamId(id, std::string(c.paperId)).value();
     ASSERT_EQ(questions.has_value(), c.found);
     if (c.found) {
       EXPECT_EQ(questions->size(), 3u);
@@ -141,22 +141,27 @@ TEST_F(QZFileManagerTest, DescriptionContents) {
     std::string content;
     std::optional<std::size_t> count;
   } cases[] = {
+      // A package without a readable list of questions is a failure, not a
+      // paper without questions (none = failure).
       {"empty list", R"({"questions":[]})", 0},
-      {"not JSON", "<html>oops</html>", 0},
-      {"empty file", "", 0},
-      {"no questions key", R"({"paperid":"P1"})", 0},
-      {"questions not a list", R"({"questions":{"a":1}})", 0},
-      {"top-level array", R"([{"testid":"x"}])", 0},
-      {"top-level fragment", R"("text")", 0},
+      {"not JSON", "<html>oops</html>", std::nullopt},
+      {"empty file", "", std::nullopt},
+      {"no questions key", R"({"paperid":"P1"})", std::nullopt},
+      {"questions not a list", R"({"questions":{"a":1}})", std::nullopt},
+      {"top-level array", R"([{"testid":"x"}])", std::nullopt},
+      {"top-level fragment", R"("text")", std::nullopt},
       {"non-object items still count", R"({"questions":[1,{"testid":"a"}]})", 2},
-      {"100,000 nested arrays", R"({"questions":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}", 0},
+      {"100,000 nested arrays", R"({"questions":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}",
+       std::nullopt},
   };
   fs::create_directories(exams() / "E1");
   for (const auto& c : cases) {
     std::ofstream(exams() / "E1" / "P1.json", std::ios::trunc) << c.content;
-    const auto questions = files().questionsForExamWithExamId(std::string("E1"), std::string("P1"));
-    ASSERT_TRUE(questions) << c.what;
-    EXPECT_EQ(questions->size(), c.count) << c.what;
+    const auto read = files().questionsForExamWithExamId(std::string("E1"), std::string("P1"));
+    ASSERT_EQ(read.ok(), c.count.has_value()) << c.what << ": " << read.reason();
+    if (!read) continue;
+    ASSERT_TRUE(read.value()) << c.what;
+    EXPECT_EQ(read.value()->size(), c.count) << c.what;
   }
   EXPECT_EQ(files().questionsForExamWithExamId(std::nullopt, std::string("P1")), std::nullopt);
   EXPECT_EQ(files().questionsForExamWithExamId(std::string("E1"), std::string("P9")), std::nullopt);

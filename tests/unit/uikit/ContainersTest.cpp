@@ -12,6 +12,7 @@
 #include "uikit/OAKThemeManager.h"
 #include "uikit/OAKWindow.h"
 #include "ThemeFixture.h"
+#include "platform/Events.h"
 
 namespace quizdeck {
 namespace {
@@ -223,12 +224,12 @@ TEST_F(ContainersTest, ContainersFollowThemeChangesUntilDestroyed) {
   EXPECT_EQ(screen("later")->backgroundColor(), Color::rgb(10, 10, 10));
 
   auto& center = platform::notificationCenter();
-  EXPECT_EQ(center.observerCount(kOAKNotificationThemeChanged), 4u);  // nav, tabs, root, page
+  EXPECT_EQ(events::observerCount<events::ThemeChanged>(center), 4u);  // nav, tabs, root, page
   page.reset();
   tabs.reset();
   nav.reset();
   loop().runUntilIdle();
-  EXPECT_EQ(center.observerCount(kOAKNotificationThemeChanged), 0u);
+  EXPECT_EQ(events::observerCount<events::ThemeChanged>(center), 0u);
   OAKThemeManager::sharedInstence().useTheme("Day", 0);  // nothing left to call
 }
 

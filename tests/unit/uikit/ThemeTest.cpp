@@ -10,20 +10,21 @@
 #include "uikit/OAKTheme.h"
 #include "uikit/OAKThemeManager.h"
 #include "ThemeFixture.h"
+#include "platform/Events.h"
 
 namespace quizdeck {
 namespace {
 
 using testing::ThemeTest;
 
-// Counts "OAKNotificationThemeChanged" and keeps the objects posted with it.
+// Keeps the theme names of the theme changes posted.
 struct ThemeChanges {
   ThemeChanges() {
-    platform::notificationCenter().addObserver(this, kOAKNotificationThemeChanged,
-                                               [this](const platform::Notification& n) { objects.push_back(n.object); });
+    events::observe<events::ThemeChanged>(platform::notificationCenter(), this,
+                                          [this](const events::ThemeChanged& e) { names.push_back(e.name); });
   }
-  ~ThemeChanges() { platform::notificationCenter().removeObserver(this); }
-  std::vector<nlohmann::json> objects;
+  ~ThemeChanges() { events::stopObserving(platform::notificationCenter(), this); }
+  std::vector<std::string> names;
 };
 
 struct ColorCase {
@@ -109,8 +110,8 @@ TEST_F(ThemeTest, SelectingTheSameThemeTwicePostsOnce) {
   manager.useTheme("Blue", 0);
   const std::shared_ptr<OAKTheme> first = manager.theme();
   manager.useTheme("Blue", 0);
-  ASSERT_EQ(changes.objects.size(), 1u);
-  EXPECT_EQ(changes.objects[0], "Blue");
+  ASSERT_EQ(changes.names.size(), 1u);
+  EXPECT_EQ(changes.names[0], "Blue");
   EXPECT_EQ(manager.theme(), first);  // not reloaded
   EXPECT_EQ(OAKThemeManager::colorForTextTitle(), (Color{0, 0, 1, 1}));
 }
@@ -124,7 +125,7 @@ TEST_F(ThemeTest, UnknownThemeLeavesNoThemeButPosts) {
   manager.useTheme("Nope", 0);
   EXPECT_TRUE(logs.contains("error: plist of theme:Nope not exist!"));
   EXPECT_EQ(manager.theme(), nullptr);
-  EXPECT_EQ(changes.objects, std::vector<nlohmann::json>{"Nope"});
+  EXPECT_EQ(changes.names, std::vector<std::string>{"Nope"});
   EXPECT_FALSE(OAKThemeManager::colorForTextTitle());
   EXPECT_FALSE(OAKThemeManager::fontForTextTitle());
   EXPECT_FALSE(OAKThemeManager::themeImage("Scan code"));
@@ -139,7 +140,7 @@ TEST_F(ThemeTest, EmptyNameChangesNothing) {
   log::LogCapture logs;
   manager.useTheme("", 0);
   EXPECT_TRUE(logs.contains("error: you can't use theme with name:nil"));
-  EXPECT_TRUE(changes.objects.empty());
+  EXPECT_TRUE(changes.names.empty());
   ASSERT_NE(manager.theme(), nullptr);
   EXPECT_EQ(manager.theme()->name, "Blue");
 }
