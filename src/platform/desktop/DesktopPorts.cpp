@@ -181,13 +181,19 @@ std::filesystem::path XdgPaths::findResources() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    for (auto dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
-      if (std::filesystem::exists(dir / "resources/ThemeDefault.bundle", ec)) return dir / "resources";
-      if (std::filesystem::exists(dir / "share/quizdeck/resources/ThemeDefault.bundle", ec))
-        return dir / "share/quizdeck/resources";
-    }
+    if (auto found = resourcesNear(exe)) return *found;
   }
   return QUIZDECK_SOURCE_RESOURCES;
+}
+
+std::optional<std::filesystem::path> XdgPaths::resourcesNear(const std::filesystem::path& executable) {
+  std::error_code ec;
+  for (auto dir = executable.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+    if (std::filesystem::exists(dir / "resources/ThemeDefault.bundle", ec)) return dir / "resources";
+    // Installed: <prefix>/bin/quizdeck with <prefix>/share/quizdeck.
+    if (std::filesystem::exists(dir / "share/quizdeck/ThemeDefault.bundle", ec)) return dir / "share/quizdeck";
+  }
+  return std::nullopt;
 }
 
 std::string SystemDevice::bundleVersion() const { return QUIZDECK_BUILD_NUMBER; }

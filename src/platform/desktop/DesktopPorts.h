@@ -80,9 +80,14 @@ class XdgPaths final : public Paths {
   std::filesystem::path dataDir() const override { return data_; }
   std::filesystem::path resourceDir() const override { return resources_; }
 
-  // Where the resources are found: $QUIZDECK_RESOURCES, then resources/ beside
-  // or above the executable, then the source tree this build came from.
+  // Where the resources are found: $QUIZDECK_RESOURCES, then, from the
+  // executable's directory upwards, the first resources/ (a build tree) or
+  // share/quizdeck/ (an installation under any prefix), then the source
+  // tree this build came from.
   static std::filesystem::path findResources();
+  // The resources for the program at `executable`, by the rule above; none
+  // when neither layout is found.
+  static std::optional<std::filesystem::path> resourcesNear(const std::filesystem::path& executable);
 
  private:
   std::filesystem::path data_;
