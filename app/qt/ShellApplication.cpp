@@ -50,11 +50,15 @@ class ShellApplication::LifecycleHooks final : public platform::ApplicationLifec
 
 QString ShellOptions::usage() {
   return "usage: quizdeck [--server URL] [--config FILE] [--home DIR] [--no-single-instance] [--check-startup] [quizdeck://...]\n"
+         "       quizdeck --version | --help\n"
          "  --server URL   every server base at URL (the sandbox)\n"
          "  --config FILE  JSON with ssoBase, gatewayBase, portalBase, userPortalBase, autoUpdateBase\n"
          "  --home DIR     data root (also $QUIZDECK_HOME)\n"
          "  --check-startup  start, wait until the sign-on page has loaded, quit with 0 (1 and the reason\n"
-         "                 on stderr when it does not load within 90 s)\n";
+         "                 on stderr when it does not load within 90 s)\n"
+         "  --version      print the version and exit\n"
+         "  --help         print this and exit\n"
+         "A quizdeck://login*&*NAME*&*PASSWORD address hands a sign-on to the window (see quizdeck(1)).\n";
 }
 
 std::optional<ShellOptions> ShellOptions::parse(const QStringList& arguments, QString* error) {
@@ -117,6 +121,7 @@ ShellApplication::~ShellApplication() {
   lifecycleMonitor_.reset();
   lifecycle_.setDelegate(nullptr);
   lifecycleHooks_.reset();
+  if (window_) window_->saveGeometry();
   window_.reset();
   delegate_.reset();
   bridge_.reset();
@@ -176,6 +181,7 @@ bool ShellApplication::start() {
 
   delegate_ = std::make_unique<AppDelegate>();
   window_ = std::make_unique<ShellWindow>(delegate_->window(), webViews_);
+  window_->rememberGeometryIn(QString::fromStdString((dataDir_ / kWindowStateFileName).string()));
   presenter_->setHost(window_.get());
   delegate_->applicationDidFinishLaunching();
   log::info("quizdeck: data in {}, sign-on at {}, reachability from {}", dataDir_.string(),

@@ -1,0 +1,168 @@
+// The shell as a desktop window (offscreen, no server): an alert or action
+// sheet is an opaque window showing the dimmed window behind its card (a
+// see-through window comes out black on an X server without a compositing
+// manager), and the window opens where and as large as it was left.
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QPalette>
+#include <QTemporaryDir>
+#include <QWebEngineProfile>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "QtPresenter.h"
+#include "QtWebView.h"
+#include "ShellWindow.h"
+#include "testing/GuiTestSupport.h"
+#include "uikit/OAKWindow.h"
+#include "views/WebViewOwner.h"
+#include "views/WebViewSlot.h"
+
+namespace quizdeck::qt {
+namespace {
+
+using quizdeck::testing::pump;
+using quizdeck::testing::waitUntil;
+
+void paint(QWidget& widget, const QColor& color) {
+  QPalette palette = widget.palette();
+  palette.setColor(QPalette::Window, color);
+  widget.setPalette(palette);
+  widget.setAutoFillBackground(true);
+  widget.update();
+}
+
+// What a candidate sees in a corner of a sheet, away from its card: the
+// window behind, dimmed; fully opaque, so no compositor is needed.
+QColor corner(QDialog& sheet) {
+  return sheet.grab().toImage().pixelColor(4, 4);
+}
+
+bool near(const QColor& seen, const QColor& wanted) {
+  return std::abs(seen.red() - wanted.red()) <= 3 && std::abs(seen.green() - wanted.green()) <= 3 &&
+         std::abs(seen.blue() - wanted.blue()) <= 3;
+}
+
+TEST(SheetTest, AlertsAndActionSheetsShowTheDimmedWindowOnAnOpaqueSurfaceThatFollowsIt) {
+  QWidget host;
+  host.resize(375, 667);
+  paint(host, Qt::white);
+  host.show();
+  QtPresenter presenter;
+  presenter.setHost(&host);
+
+  struct Case {
+    const char* what;
+    std::function<void()> show;
+  } cases[] = {
+      {"alert", [&] { presenter.showAlert("提示", "确定交卷吗？", {"取消", "交卷"}, nullptr); }},
+      {"action sheet", [&] { presenter.showActionSheet("", {"退出登录"}, "取消", nullptr); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    paint(host, Qt::white);
+    pump(50);
+    c.show();
+    ASSERT_TRUE(waitUntil([&] { return presenter.openDialogs().size() == 1; }, 5000));
+    QDialog& sheet = *presenter.openDialogs().front();
+    EXPECT_FALSE(sheet.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(sheet.size(), host.size());
+    const QColor dimmedWhite = corner(sheet);
+    EXPECT_EQ(dimmedWhite.alpha(), 255);
+    EXPECT_TRUE(near(dimmedWhite, QColor(153, 153, 153))) << dimmedWhite.name().toStdString();
+
+    // The window behind changes (a clock ticks): within a second or so the
+    // sheet shows it.
+    paint(host, QColor(0, 0, 255));
+    EXPECT_TRUE(waitUntil([&] { return near(corner(sheet), QColor(0, 0, 153)); }, 3000))
+        << corner(sheet).name().toStdString();
+    sheet.reject();
+    ASSERT_TRUE(waitUntil([&] { return presenter.openDialogs().isEmpty(); }, 5000));
+  }
+}
+
+// A question page uses the width of a wide window by being drawn larger, not
+// by running its lines across the whole screen.
+TEST(PageWidthTest, APageIsLaidOutPhoneWideAndDrawnLargerInAWideWindow) {
+  QTemporaryDir dir;
+  const std::filesystem::path page = dir.filePath("1.html").toStdString();
+  std::ofstream(page) << "<!DOCTYPE html><html><body><p>第1题</p></body></html>";
+  QWebEngineProfile profile;
+  auto owner = std::make_shared<WebViewOwner>();
+  auto web = std::make_shared<QtWebView>(&profile, owner);
+  WebViewSlot slot(*owner);
+  slot.setWebView(web);
+  slot.show();
+  web->loadFile(page);
+  ASSERT_TRUE(waitUntil([&] { return testing::runScript(*web, "document.readyState") == "complete"; }));
+
+  const struct {
+    int windowWidth;
+    const char* cssWidth;  // what the page lays its lines out to
+  } cases[] = {{375, "375"}, {640, "640"}, {800, "640"}, {1920, "1280"}, {2560, "1707"}};
+  for (const auto& c : cases) {
+    slot.resize(c.windowWidth, 700);
+    EXPECT_TRUE(waitUntil([&] { return testing::runScript(*web, "String(window.innerWidth)") == c.cssWidth; }, 5000))
+        << c.windowWidth << " wide: " << testing::runScript(*web, "String(window.innerWidth)").value_or("?");
+  }
+  slot.setWebView(nullptr);
+  // The page goes before its profile.
+  web.reset();
+  owner.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class WindowGeometryTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<ShellWindow> open() {
+    auto window = std::make_unique<ShellWindow>(model_, webViews_);
+    window->rememberGeometryIn(file_);
+    window->show();
+    pump(20);
+    return window;
+  }
+
+  QTemporaryDir dir_;
+  QString file_ = dir_.filePath("window.ini");
+  OAKWindow model_;
+  std::shared_ptr<WebViewOwner> webViews_ = std::make_shared<WebViewOwner>();
+};
+
+TEST_F(WindowGeometryTest, OpensPhoneSizedThenWhereAndAsLargeAsItWasLeft) {
+  {
+    auto first = open();
+    EXPECT_EQ(first->size(), ShellWindow::kDefaultSize);
+    EXPECT_EQ(first->minimumSize(), ShellWindow::kMinimumSize);
+    first->setGeometry(140, 90, 1100, 820);
+    pump(20);
+    first->close();  // closing keeps it
+  }
+  auto second = open();
+  EXPECT_EQ(second->geometry(), QRect(140, 90, 1100, 820));
+
+  // The shell saves on its way out, also when it quits without a close.
+  second->resize(700, 600);
+  second->saveGeometry();
+  second.reset();
+  EXPECT_EQ(open()->size(), QSize(700, 600));
+}
+
+TEST_F(WindowGeometryTest, AnUnreadableFileGivesTheDefaultWindow) {
+  QFile file(file_);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("[window]\ngeometry=@ByteArray(not a geometry)\n");
+  file.close();
+  EXPECT_EQ(open()->size(), ShellWindow::kDefaultSize);
+}
+
+}  // namespace
+}  // namespace quizdeck::qt
+
+int main(int argc, char** argv) { return quizdeck::testing::runGuiTests(argc, argv); }

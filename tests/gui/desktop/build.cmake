@@ -1,0 +1,14 @@
+# The shell as a desktop window, offscreen and without a server: sheets drawn
+# on an opaque window, the window's size and place kept between runs; and the
+# program's --version and --help, answered without any display.
+if(QUIZDECK_BUILD_GUI)
+  quizdeck_gui_test(gui_desktop SOURCES ${CMAKE_CURRENT_LIST_DIR}/DesktopWindowGuiTest.cpp)
+  # No platform plugin, no display: a terminal over ssh, a package's check.
+  foreach(flag version help)
+    add_test(NAME quizdeck_${flag} COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+             QT_QPA_PLATFORM=none $<TARGET_FILE:quizdeck_desktop> --${flag})
+    set_tests_properties(quizdeck_${flag} PROPERTIES LABELS gui)
+  endforeach()
+  set_tests_properties(quizdeck_version PROPERTIES PASS_REGULAR_EXPRESSION "^quizdeck ${PROJECT_VERSION}\n$")
+  set_tests_properties(quizdeck_help PROPERTIES PASS_REGULAR_EXPRESSION "--server URL.*--config FILE.*--version")
+endif()
