@@ -6,10 +6,8 @@
 # The programs go to bin/, the theme bundles to share/quizdeck/ (the app
 # looks for them relative to its own place, so the prefix can move), the
 # desktop entry, icons, AppStream metainfo, manual pages and the Debian
-# copyright and changelog to their usual places under share/, and the
-# organisation's configuration file to /etc/quizdeck/ (a conffile: dpkg
-# keeps an administrator's edits across upgrades). The sandbox and the
-# tests stay in the build tree.
+# copyright and changelog (with an example configuration) to their usual
+# places under share/. The sandbox and the tests stay in the build tree.
 include(GNUInstallDirs)
 
 set(QUIZDECK_APP_ID org.quizdeck.Quizdeck)
@@ -32,9 +30,10 @@ install(FILES ${QUIZDECK_DIST_DIR}/${QUIZDECK_APP_ID}.metainfo.xml DESTINATION $
 install(DIRECTORY ${QUIZDECK_DIST_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${QUIZDECK_DIST_DIR}/icons/${QUIZDECK_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-# The program reads /etc/quizdeck/quizdeck.conf wherever it is installed.
-set(QUIZDECK_SYSCONFDIR /etc CACHE PATH "Where the organisation's quizdeck/quizdeck.conf is installed")
-install(FILES ${QUIZDECK_DIST_DIR}/quizdeck.conf DESTINATION ${QUIZDECK_SYSCONFDIR}/quizdeck)
+# The organisation writes /etc/quizdeck/quizdeck.conf itself (quizdeck(1));
+# an example to start from goes with the documentation.
+install(FILES ${QUIZDECK_DIST_DIR}/quizdeck.conf.example DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quizdeck/examples
+        RENAME quizdeck.conf)
 
 # Manual pages and the changelog are installed compressed, as Debian
 # wants them; -n keeps the build reproducible (no name or time stamp).
@@ -88,6 +87,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${QUIZDECK_DIST_DIR}/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -2,6 +2,9 @@
 //   quizdeck-sandbox [--port N] [--data DIR] [--state FILE] [--threads N]
 // Prints "listening on http://127.0.0.1:PORT" as its first line once it
 // accepts connections; SIGINT or SIGTERM stop it cleanly.
+//   quizdeck-sandbox --port N --print-config
+// Prints the client's configuration file (quizdeck.conf) naming this
+// sandbox at port N as every server of the organisation, and exits.
 
 #include <netinet/in.h>
 #include <signal.h>
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -65,8 +69,21 @@ void widenListenBacklog(int port) {
 }
 
 int usage() {
-  std::cerr << "usage: quizdeck-sandbox [--port N] [--data DIR] [--state FILE] [--threads N]\n";
+  std::cerr << "usage: quizdeck-sandbox [--port N] [--data DIR] [--state FILE] [--threads N]\n"
+               "       quizdeck-sandbox --port N --print-config\n";
   return 2;
+}
+
+// The client's configuration for a sandbox at `port` of this machine, in the
+// format of /etc/quizdeck/quizdeck.conf (see quizdeck(1)).
+std::string clientConfig(int port) {
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  std::string text = "{\n";
+  const char* keys[] = {"ssoBase", "gatewayBase", "portalBase", "userPortalBase", "autoUpdateBase"};
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    text += std::string("  \"") + keys[i] + "\": \"" + base + "\"" + (i + 1 < std::size(keys) ? ",\n" : "\n");
+  }
+  return text + "}\n";
 }
 
 }  // namespace
@@ -77,8 +94,13 @@ int main(int argc, char** argv) {
   int threads = 48;
   std::string dataDir = defaultDataDir(argv[0]);
   std::string statePath;
+  bool printConfig = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
+    if (argument == "--print-config") {
+      printConfig = true;
+      continue;
+    }
     if (i + 1 >= argc) return usage();
     const std::string value = argv[++i];
     if (argument == "--port") {
@@ -92,6 +114,15 @@ int main(int argc, char** argv) {
     } else {
       return usage();
     }
+  }
+
+  if (printConfig) {
+    if (port <= 0 || port > 65535) {
+      std::cerr << "quizdeck-sandbox: --print-config needs the port the sandbox listens on (--port N)\n";
+      return 2;
+    }
+    std::cout << clientConfig(port);
+    return 0;
   }
 
   SandboxCatalog catalog;

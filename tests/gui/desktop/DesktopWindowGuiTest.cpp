@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QPalette>
 #include <QTemporaryDir>
 #include <QWebEngineProfile>
@@ -22,6 +24,7 @@
 #include "ShellWindow.h"
 #include "testing/GuiTestSupport.h"
 #include "uikit/OAKWindow.h"
+#include "views/ViewStyle.h"
 #include "views/WebViewOwner.h"
 #include "views/WebViewSlot.h"
 
@@ -117,6 +120,36 @@ TEST(PageWidthTest, APageIsLaidOutPhoneWideAndDrawnLargerInAWideWindow) {
   web.reset();
   owner.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// On a double-density screen (gui_desktop_2x runs this with QT_SCALE_FACTOR=2)
+// a theme image is drawn with its @2x pixels one for one, not scaled up from
+// a blurred half-size picture; on a single-density screen it takes the same
+// room in points.
+TEST(HighDensityTest, ThemeImagesDrawTheirDoubleSizePixelsOneForOne) {
+  const std::filesystem::path file = std::filesystem::path(QUIZDECK_SOURCE_DIR) /
+                                     "resources/ThemeDefault.bundle/tabBar/tabbarcontroller_icon_test_press@2x.png";
+  const QImage source = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_ARGB32);
+  ASSERT_FALSE(source.isNull());
+  QLabel label;
+  label.setContentsMargins(0, 0, 0, 0);
+  label.setPixmap(ViewStyle::pointPixmap(file));
+  label.resize(label.sizeHint());
+  label.show();
+  EXPECT_EQ(label.size(), source.size() / 2) << "an image takes its size in points";
+
+  const QImage drawn = label.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  if (drawn.devicePixelRatio() < 2) GTEST_SKIP() << "a single-density screen (see gui_desktop_2x)";
+  ASSERT_EQ(drawn.size(), source.size());
+  int compared = 0;
+  for (int y = 0; y < source.height(); ++y) {
+    for (int x = 0; x < source.width(); ++x) {
+      if (source.pixelColor(x, y).alpha() != 255) continue;
+      ASSERT_EQ(drawn.pixel(x, y), source.pixel(x, y)) << "at " << x << "," << y;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100);
 }
 
 class WindowGeometryTest : public ::testing::Test {

@@ -3,6 +3,11 @@
 # program's --version and --help, answered without any display.
 if(QUIZDECK_BUILD_GUI)
   quizdeck_gui_test(gui_desktop SOURCES ${CMAKE_CURRENT_LIST_DIR}/DesktopWindowGuiTest.cpp)
+  target_compile_definitions(gui_desktop PRIVATE QUIZDECK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # The same program on a double-density screen.
+  add_test(NAME gui_desktop_2x COMMAND gui_desktop --gtest_filter=HighDensity*:Sheet*)
+  set_tests_properties(gui_desktop_2x PROPERTIES LABELS gui TIMEOUT 120
+    ENVIRONMENT "QT_SCALE_FACTOR=2;QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox")
   # No platform plugin, no display: a terminal over ssh, a package's check.
   foreach(flag version help)
     add_test(NAME quizdeck_${flag} COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
