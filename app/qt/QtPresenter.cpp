@@ -11,6 +11,7 @@
 
 #include "ProgressOverlay.h"
 #include "kit/ActionSheetView.h"
+#include "views/PlainLabel.h"
 
 namespace quizdeck::qt {
 namespace {
@@ -26,14 +27,31 @@ const char* kCardStyle =
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
+// A dialog of the presenter. A button ends it with its own index; Escape,
+// the close button or the window manager end it through reject(), which
+// follows platform::dismissalChoice(): the cancel button's index, nothing at
+// all (the dialog stays), or kNoChoice. QDialog's own reject() would end it
+// with 0, which is the first button's index.
+class PresenterDialog final : public QDialog {
+ public:
+  PresenterDialog(QWidget* host, std::size_t buttonCount, int cancelIndex)
+      : QDialog(host, Qt::FramelessWindowHint | Qt::Dialog), buttonCount_(buttonCount), cancelIndex_(cancelIndex) {}
+
+  void reject() override {
+    const auto choice = platform::dismissalChoice(buttonCount_, cancelIndex_);
+    if (choice) done(*choice);
+  }
+
+ private:
+  std::size_t buttonCount_;
+  int cancelIndex_;
+};
+
 // Titles and messages come from servers (upgrade notes, error texts): they
 // are shown as the characters they are, never as markup that could load
 // images, draw links or hide text.
 QLabel* plainLabel(const std::string& text) {
-  auto* label = new QLabel;
-  label->setTextFormat(Qt::PlainText);
-  label->setText(qs(text));
-  label->setAccessibleName(qs(text));
+  auto* label = makePlainLabel(qs(text));
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignCenter);
   return label;
@@ -78,8 +96,9 @@ class SheetBackdrop final : public QWidget {
 };
 
 // A frameless dialog covering the host with the dimmed host and a card.
-QDialog* makeSheet(QWidget* host, bool bottom, QVBoxLayout** cardLayout, QVBoxLayout** outer) {
-  auto* dialog = new QDialog(host, Qt::FramelessWindowHint | Qt::Dialog);
+QDialog* makeSheet(QWidget* host, bool bottom, std::size_t buttonCount, int cancelIndex, QVBoxLayout** cardLayout,
+                   QVBoxLayout** outer) {
+  auto* dialog = new PresenterDialog(host, buttonCount, cancelIndex);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
   dialog->setStyleSheet(kCardStyle);
@@ -111,17 +130,18 @@ platform::AlertId QtPresenter::present(QDialog* dialog, ButtonHandler onButton) 
   const platform::AlertId id = nextId_++;
   dialogs_.append(dialog);
   QObject::connect(dialog, &QDialog::finished, dialog, [onButton](int result) {
-    if (onButton && result >= 0) onButton(result);
+    if (onButton) onButton(result);
   });
   dialog->open();
   return id;
 }
 
 platform::AlertId QtPresenter::showAlert(const std::string& title, const std::string& message,
-                                         const std::vector<std::string>& buttons, ButtonHandler onButton) {
+                                         const std::vector<std::string>& buttons, int cancelIndex,
+                                         ButtonHandler onButton) {
   QVBoxLayout* card = nullptr;
   QVBoxLayout* outer = nullptr;
-  QDialog* dialog = makeSheet(host_, false, &card, &outer);
+  QDialog* dialog = makeSheet(host_, false, buttons.size(), cancelIndex, &card, &outer);
   auto* text = new QVBoxLayout;
   text->setContentsMargins(16, 20, 16, 18);
   text->setSpacing(6);
@@ -154,7 +174,8 @@ platform::AlertId QtPresenter::showActionSheet(const std::string& title, const s
                                                const std::string& cancelTitle, ButtonHandler onButton) {
   QVBoxLayout* card = nullptr;
   QVBoxLayout* outer = nullptr;
-  QDialog* dialog = makeSheet(host_, true, &card, &outer);
+  const int cancelIndex = cancelTitle.empty() ? platform::kNoCancelButton : static_cast<int>(buttons.size());
+  QDialog* dialog = makeSheet(host_, true, buttons.size() + (cancelTitle.empty() ? 0 : 1), cancelIndex, &card, &outer);
   if (!title.empty()) {
     auto* label = plainLabel(title);
     label->setObjectName("message");

@@ -30,7 +30,8 @@ class QtPresenter final : public platform::Presenter {
   void setHost(QWidget* host);
 
   platform::AlertId showAlert(const std::string& title, const std::string& message,
-                              const std::vector<std::string>& buttons, ButtonHandler onButton) override;
+                              const std::vector<std::string>& buttons, int cancelIndex,
+                              ButtonHandler onButton) override;
   platform::AlertId showActionSheet(const std::string& title, const std::vector<std::string>& buttons,
                                     const std::string& cancelTitle, ButtonHandler onButton) override;
   void presentPanel(std::shared_ptr<platform::PresentedPanel> panel) override;

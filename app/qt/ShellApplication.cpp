@@ -29,7 +29,6 @@
 #include "platform/desktop/DesktopPorts.h"
 #include "platform/desktop/DesktopStores.h"
 #include "platform/desktop/InstanceSocket.h"
-#include "support/JsonReader.h"
 #include "support/Log.h"
 #include "views/WebViewOwner.h"
 
@@ -51,13 +50,15 @@ class ShellApplication::LifecycleHooks final : public platform::ApplicationLifec
 QString ShellOptions::usage() {
   return "usage: quizdeck [--server URL] [--config FILE] [--home DIR] [--no-single-instance] [--check-startup] [quizdeck://...]\n"
          "       quizdeck --version | --help\n"
-         "  --server URL   every server base at URL (the sandbox)\n"
-         "  --config FILE  JSON with ssoBase, gatewayBase, portalBase, userPortalBase, autoUpdateBase\n"
+         "  --server URL   every server base at URL (the sandbox: http://127.0.0.1:PORT)\n"
+         "  --config FILE  JSON: \"server\" (every base) or ssoBase, gatewayBase, portalBase, userPortalBase,\n"
+         "                 autoUpdateBase; \"allowInsecureHttp\": true lets plain http reach other machines\n"
          "  --home DIR     data root (also $QUIZDECK_HOME)\n"
          "  --check-startup  start, wait until the sign-on page has loaded, quit with 0 (1 and the reason\n"
          "                 on stderr when it does not load within 90 s)\n"
          "  --version      print the version and exit\n"
          "  --help         print this and exit\n"
+         "There are no built-in servers: without --server or --config the window says how to configure them.\n"
          "A quizdeck://login*&*NAME*&*PASSWORD address hands a sign-on to the window (see quizdeck(1)).\n";
 }
 
@@ -67,9 +68,7 @@ std::optional<ShellOptions> ShellOptions::parse(const QStringList& arguments, QS
     if (error) *error = text;
     return std::nullopt;
   };
-  auto isHttpBase = [](const QString& url) {
-    return url.startsWith("http://") || url.startsWith("https://");
-  };
+  ServerConfig::Sources sources;
   for (int i = 0; i < arguments.size(); ++i) {
     const QString& arg = arguments[i];
     auto value = [&](QString* out) {
@@ -79,18 +78,11 @@ std::optional<ShellOptions> ShellOptions::parse(const QStringList& arguments, QS
     };
     QString text;
     if (arg == "--server") {
-      if (!value(&text) || !isHttpBase(text)) return fail("--server needs an http or https address");
-      while (text.endsWith('/')) text.chop(1);
-      options.servers = ServerConfig::allAt(text.toStdString());
+      if (!value(&text)) return fail("--server needs an http or https address");
+      sources.server = text.toStdString();
     } else if (arg == "--config") {
       if (!value(&text)) return fail("--config needs a file");
-      QFile file(text);
-      if (!file.open(QIODevice::ReadOnly)) return fail("cannot read " + text);
-      const nlohmann::json json = support::JsonReader::parse(file.readAll().toStdString());
-      if (json.is_discarded()) return fail(text + ": not JSON");
-      auto config = ServerConfig::fromJson(json);
-      if (!config) return fail(text + ": not a server configuration");
-      options.servers = *config;
+      sources.files.emplace_back(text.toStdString());
     } else if (arg == "--home") {
       if (!value(&text)) return fail("--home needs a directory");
       options.home = std::filesystem::path(text.toStdString());
@@ -108,6 +100,11 @@ std::optional<ShellOptions> ShellOptions::parse(const QStringList& arguments, QS
       return fail("not a quizdeck: address: " + arg);
     }
   }
+  // The one place the server configuration is put together.
+  std::string reason;
+  auto servers = ServerConfig::load(sources, &reason);
+  if (!servers) return fail(QString::fromStdString(reason));
+  options.servers = std::move(*servers);
   return options;
 }
 
@@ -184,8 +181,12 @@ bool ShellApplication::start() {
   window_->rememberGeometryIn(QString::fromStdString((dataDir_ / kWindowStateFileName).string()));
   presenter_->setHost(window_.get());
   delegate_->applicationDidFinishLaunching();
-  log::info("quizdeck: data in {}, sign-on at {}, reachability from {}", dataDir_.string(),
-            ServerConfig::current().loginUrl(), reachability_->source().toStdString());
+  if (ServerConfig::current().isUsable()) {
+    log::info("quizdeck: data in {}, sign-on at {}, reachability from {}", dataDir_.string(),
+              ServerConfig::current().loginUrl(), reachability_->source().toStdString());
+  } else {
+    log::warn("quizdeck: no usable server configuration (--server URL or --config FILE); nothing is sent");
+  }
   window_->show();
 
   lifecycleHooks_ = std::make_unique<LifecycleHooks>(*delegate_);

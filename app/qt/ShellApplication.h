@@ -42,7 +42,7 @@ class WebViewOwner;
 
 struct ShellOptions {
   std::optional<std::filesystem::path> home;  // --home DIR (else $QUIZDECK_HOME)
-  ServerConfig servers;                       // --config FILE, --server URL
+  ServerConfig servers;                       // --config FILE, then --server URL (ServerConfig::load)
   std::vector<std::string> urls;              // quizdeck:// addresses handed over
   bool singleInstance = true;                 // --no-single-instance turns it off
   bool checkStartup = false;                  // --check-startup: quit once the sign-on page loaded

@@ -41,6 +41,12 @@ void StartupCheck::poll() {
       if (!label->text().isEmpty()) texts << label->text();
     seen_ = "an alert is shown: " + texts.join(" / ");
   }
+  if (!ServerConfig::current().isUsable()) {
+    QStringList problems;
+    for (const auto& problem : ServerConfig::current().problems()) problems << QString::fromStdString(problem);
+    finish(1, "no usable server configuration (--server URL or --config FILE): " + problems.join("; "));
+    return;
+  }
   auto* screen = dynamic_cast<KELLoginViewController*>(shell_.delegate().window().rootViewController().get());
   if (!screen) {
     seen_ = "the window's root is not the sign-on screen";

@@ -1,9 +1,13 @@
 #include "app/AppDelegate.h"
 
 #include "analytics/Analytics.h"
+#include "app/ServerSetupViewController.h"
 #include "core/QZHTTPEngine.h"
 #include "core/QZUserManager.h"
 #include "core/ServerConfig.h"
+#include "exam/QZExamAnswerViewController.h"
+#include "exam/QZExamDetailViewController.h"
+#include "exam/QZExamQuestionViewController.h"
 #include "exam/QZQuestionCell.h"
 #include "gateway/CookieManager.h"
 #include "platform/Platform.h"
@@ -28,6 +32,7 @@ AppDelegate* currentDelegate = nullptr;
 AppDelegate::AppDelegate() { currentDelegate = this; }
 
 AppDelegate::~AppDelegate() {
+  alive_.end();
   if (currentDelegate == this) currentDelegate = nullptr;
   if (platform::isInstalled() && platform::current().notificationCenter)
     platform::notificationCenter().removeObserver(this);
@@ -41,9 +46,13 @@ bool AppDelegate::applicationDidFinishLaunching() {
   window_.makeKeyAndVisible();
   window_.lightStatusBarContent = true;
   presentLoginView();
-  QZHTTPEngine::sharedInstence().updateSession();
-  QZHTTPEngine::sharedInstence().autoUpdate();
-  Analytics::startWithAppKey(kAnalyticsAppKey, kAnalyticsChannel);
+  // Without usable servers nothing is sent at all: no probe, no session
+  // renewal, no version check, no analytics.
+  if (ServerConfig::current().isUsable()) {
+    QZHTTPEngine::sharedInstence().updateSession();
+    QZHTTPEngine::sharedInstence().autoUpdate();
+    Analytics::startWithAppKey(kAnalyticsAppKey, kAnalyticsChannel);
+  }
   log::registerConsoleLogger();
   return true;
 }
@@ -52,7 +61,12 @@ void AppDelegate::presentLoginView() { presentLoginView(false); }
 
 void AppDelegate::presentLoginView(bool isLogout) {
   const ServerConfig& config = ServerConfig::current();
+  if (!config.isUsable()) {
+    window_.setRootViewController(std::make_shared<ServerSetupViewController>(config));
+    return;
+  }
   auto screen = std::make_shared<KELLoginViewController>();
+  if (config.usesPlainHttpOffThisMachine()) screen->setInsecureNotice(KELLoginViewController::kInsecureNotice);
   screen->setLoginUrl(config.loginUrl(), config.loadingUrl());
   screen->setDelegate(this);
   screen->setIsLogout(isLogout);
@@ -114,10 +128,12 @@ void AppDelegate::logout() {
 }
 
 void AppDelegate::applicationWillEnterForeground() {
+  if (!ServerConfig::current().isUsable()) return;
   QZHTTPEngine::sharedInstence().autoUpdate();
 }
 
 bool AppDelegate::applicationOpenURL(const std::string& url) {
+  // The address carries a password: it is never logged, not even here.
   std::vector<std::string> pieces;
   const std::string separator = kHandOffSeparator;
   std::size_t start = 0;
@@ -130,15 +146,78 @@ bool AppDelegate::applicationOpenURL(const std::string& url) {
     pieces.push_back(url.substr(start, found - start));
     start = found + separator.size();
   }
-  if (pieces.size() == 3) {
+  std::optional<std::pair<std::string, std::string>> credentials;
+  if (pieces.size() == 3) credentials.emplace(pieces[1], pieces[2]);
+
+  if (!mainTabBar()) {
+    takeHandOff(credentials);
+    return true;
+  }
+  // Someone is signed in: a link never ends their session by itself.
+  if (isTakingAnExam()) {
+    log::info("hand-off: refused during an exam");
+    platform::presenter().showError(kHandOffDuringExam);
+    return true;
+  }
+  if (!credentials) {
+    log::info("hand-off: an address without credentials is ignored while signed in");
+    return true;
+  }
+  const std::string message = "当前登录的账号是“" + currentAccountName() + "”，链接要求以“" + credentials->first +
+                              "”登录。切换将退出当前账号。";
+  const auto token = alive_.token();
+  platform::presenter().showAlert(
+      kHandOffTitle, message, {kHandOffCancel, kHandOffSwitch}, 0,
+      [this, token, credentials](int index) {
+        if (!token.alive() || index != 1) return;
+        // The question stayed open while the candidate could go on.
+        if (!mainTabBar()) return;
+        if (isTakingAnExam()) {
+          platform::presenter().showError(kHandOffDuringExam);
+          return;
+        }
+        takeHandOff(credentials);
+      });
+  return true;
+}
+
+void AppDelegate::takeHandOff(const std::optional<std::pair<std::string, std::string>>& credentials) {
+  if (credentials) {
     platform::Preferences& prefs = platform::preferences();
-    prefs.setValue(KELLoginViewController::kUserNameKey, pieces[1]);
-    prefs.setValue(KELLoginViewController::kPasswordKey, pieces[2]);
+    prefs.setValue(KELLoginViewController::kUserNameKey, credentials->first);
+    prefs.setValue(KELLoginViewController::kPasswordKey, credentials->second);
     if (!prefs.synchronize()) log::debug("hand-off: the preferences could not be written");
   }
   QZUserManager::sharedInstence().clearUser();
   presentLoginView();
-  return true;
+}
+
+std::string AppDelegate::currentAccountName() {
+  const QZUserManager& user = QZUserManager::sharedInstence();
+  const std::string login = user.login().value_or("");
+  const std::string name = user.displayName().value_or("");
+  if (name.empty() || name == login) return login;
+  if (login.empty()) return name;
+  return name + "（" + login + "）";
+}
+
+bool AppDelegate::isTakingAnExam() const {
+  OAKTabBarController* tabs = mainTabBar();
+  if (!tabs) return false;
+  for (const auto& root : tabs->viewControllers()) {
+    auto* navigation = dynamic_cast<OAKNavigationController*>(root.get());
+    if (!navigation) continue;
+    for (const auto& screen : navigation->viewControllers()) {
+      if (dynamic_cast<QZExamQuestionViewController*>(screen.get())) return true;
+      if (auto* card = dynamic_cast<QZExamAnswerViewController*>(screen.get()); card && !card->isShowResultView())
+        return true;
+      // The entry screen once the paper is here: the next tap starts the exam.
+      if (auto* entry = dynamic_cast<QZExamDetailViewController*>(screen.get());
+          entry && entry->startButton().state() == QZExamDetailViewController::start)
+        return true;
+    }
+  }
+  return false;
 }
 
 bool AppDelegate::hasAnswersInFlight() { return QZQuestionCell::capturesInFlight() > 0; }

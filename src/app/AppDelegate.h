@@ -14,10 +14,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "gateway/KELLoginViewController.h"
+#include "support/LifeGuard.h"
 #include "uikit/OAKWindow.h"
 
 namespace quizdeck {
@@ -32,6 +34,10 @@ class AppDelegate final : public KELLoginViewControllerDelegate {
   static constexpr const char* kSignOnEvent = "sign_on";
   static constexpr const char* kMaintenanceMessage = "系统正在维护中，请稍后再试";
   static constexpr const char* kHandOffSeparator = "*&*";
+  static constexpr const char* kHandOffTitle = "切换账号";
+  static constexpr const char* kHandOffCancel = "取消";
+  static constexpr const char* kHandOffSwitch = "切换账号";
+  static constexpr const char* kHandOffDuringExam = "正在考试，不能通过链接切换账号";
 
   // Build it after the platform is installed and ServerConfig::use().
   AppDelegate();
@@ -49,7 +55,10 @@ class AppDelegate final : public KELLoginViewControllerDelegate {
   bool applicationDidFinishLaunching();
   // Shows a new sign-on screen as the window's root (the old root is
   // discarded), with the sign-on and session-page addresses of
-  // ServerConfig::current().
+  // ServerConfig::current() (and its notice when they use plain http to
+  // another machine). When the configuration cannot be used, the page that
+  // says what is missing and how to configure it is shown instead, and
+  // nothing is sent.
   void presentLoginView();
   void presentLoginView(bool isLogout);
   // Sign-on success: stores user id, sign-on name and password in the user
@@ -72,10 +81,19 @@ class AppDelegate final : public KELLoginViewControllerDelegate {
   // call, so a return to the foreground renews it once.
   void applicationWillEnterForeground();
   // Credentials handed over by another app: "<anything>*&*<name>*&*<password>".
-  // With exactly three pieces the name and password are stored (as they
-  // stand) for the sign-on screen; in every case the session is cleared and
-  // the sign-on screen shown. Returns true.
+  // With nobody signed in: with exactly three pieces the name and password
+  // are stored (as they stand) for the sign-on screen; in every case the
+  // session is cleared and the sign-on screen shown. While someone is signed
+  // in a link never takes the session over by itself: during an exam (the
+  // entry screen with its paper downloaded, the question pages, the answer
+  // card before the result) it is refused with a message and nothing
+  // changes; otherwise an alert names the current account and the link's
+  // name and switches only on "切换账号" ("取消", Escape: nothing changes). An
+  // address without credentials is ignored while signed in. The address is
+  // never logged. Returns true.
   bool applicationOpenURL(const std::string& url);
+  // Whether the candidate is in an exam (see applicationOpenURL()).
+  bool isTakingAnExam() const;
 
   // Whether answers asked of the question pages have not come back yet (the
   // shell lets them arrive, and be stored, before the process quits).
@@ -92,8 +110,11 @@ class AppDelegate final : public KELLoginViewControllerDelegate {
 
  private:
   void checkMaintenance();
+  void takeHandOff(const std::optional<std::pair<std::string, std::string>>& credentials);
+  static std::string currentAccountName();
 
   OAKWindow window_;
+  support::LifeGuard alive_;
 };
 
 }  // namespace quizdeck

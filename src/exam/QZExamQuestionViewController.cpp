@@ -329,7 +329,7 @@ void QZExamQuestionViewController::stepViewClickedNextStep() {
           if (!isAnswered(question->answer)) ++unanswered;
         }
         if (unanswered == 0 && !pager->alert_) {
-          platform::presenter().showAlert(kAllAnsweredNotice, "", {kAllAnsweredButton}, {});
+          platform::presenter().showAlert(kAllAnsweredNotice, "", {kAllAnsweredButton}, 0, {});
           pager->alert_ = true;
         } else {
           platform::presenter().showError(kLastQuestion);

@@ -12,8 +12,10 @@
 #include "platform/CookieJar.h"
 #include "platform/HttpQueue.h"
 #include "platform/Platform.h"
+#include "platform/UrlOpener.h"
 #include "support/Log.h"
 #include "support/Text.h"
+#include "support/WebAddress.h"
 
 
 namespace quizdeck {
@@ -30,37 +32,6 @@ bool isLegalInUrl(unsigned char c) {
     default:
       return false;
   }
-}
-
-// "scheme://host:port" of an absolute address, lowercase, with the default
-// port of http and https filled in; empty when the address has no host.
-std::string originOf(const std::string& url) {
-  const auto schemeEnd = url.find("://");
-  if (schemeEnd == std::string::npos || schemeEnd == 0) return {};
-  std::string scheme = url.substr(0, schemeEnd);
-  const std::size_t hostStart = schemeEnd + 3;
-  std::size_t hostEnd = url.find_first_of("/?#", hostStart);
-  if (hostEnd == std::string::npos) hostEnd = url.size();
-  std::string authority = url.substr(hostStart, hostEnd - hostStart);
-  // Credentials before "@" are no part of the origin.
-  if (const auto at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
-  scheme = support::toLower(scheme);
-  authority = support::toLower(authority);
-  std::string host = authority;
-  std::string port;
-  const auto colon = authority.rfind(':');
-  if (colon != std::string::npos && authority.find(']', colon) == std::string::npos) {
-    host = authority.substr(0, colon);
-    port = authority.substr(colon + 1);
-  }
-  if (host.empty()) return {};
-  if (port.empty()) port = scheme == "https" ? "443" : scheme == "http" ? "80" : "";
-  return scheme + "://" + host + ":" + port;
-}
-
-bool sameOrigin(const std::string& a, const std::string& b) {
-  const std::string origin = originOf(a);
-  return !origin.empty() && origin == originOf(b);
 }
 
 std::optional<std::string> nonEmpty(const std::optional<std::string>& text) {
@@ -224,7 +195,7 @@ void KELLoginViewController::probeAnswered() {
 void KELLoginViewController::probeFailed(const std::string& description) {
   redirectConnection_.reset();
   log::debug("redirect probe failed:{}", description);
-  platform::presenter().showAlert(kProbeFailedTitle, "", {"确定"}, nullptr);
+  platform::presenter().showAlert(kProbeFailedTitle, "", {"确定"}, 0, nullptr);
 }
 
 void KELLoginViewController::reachabilityChanged(bool reachable) {
@@ -254,12 +225,43 @@ void KELLoginViewController::requestForm() {
 
 bool KELLoginViewController::webViewShouldStartLoad(const std::string& url) {
   log::debug("should load:{}", url);
-  return true;
+  const auto address = support::WebAddress::parse(url);
+  if (!address || (address->scheme != "http" && address->scheme != "https")) {
+    log::info("sign-on view: refused an address that is not a web address");
+    return false;
+  }
+  // The sign-on view shows the sign-on server and the gateway's session
+  // page, nothing else: a link elsewhere goes to the desktop's browser, and
+  // only when the user says so.
+  if (support::sameOrigin(url, loginUrl_) || support::sameOrigin(url, loadingUrl_)) return true;
+  log::info("sign-on view: refused a page of another site: {}", address->origin());
+  offerBrowser(url);
+  return false;
+}
+
+void KELLoginViewController::offerBrowser(const std::string& url) {
+  if (leaveAlertOpen_) return;
+  leaveAlertOpen_ = true;
+  const auto token = alive_.token();
+  platform::presenter().showAlert(kLeaveTitle, url, {kLeaveCancel, kLeaveOpen}, 0, [this, token, url](int index) {
+    if (!token.alive()) return;
+    leaveAlertOpen_ = false;
+    if (index == 1) platform::urlOpener().openURL(url);
+  });
+}
+
+void KELLoginViewController::setInsecureNotice(std::string notice) {
+  insecureNotice_ = std::move(notice);
+  notifyChanged();
 }
 
 void KELLoginViewController::webViewDidStartLoad(const std::string& url) {
   log::debug("start load:{}", url);
   if (!loginWebView_) return;
+  // Only the sign-on server's own form is read: a page of another origin
+  // (the gateway's, or one the sign-on page led to) may hold fields with the
+  // same ids, and what it holds is no credential of this user.
+  if (!support::sameOrigin(shownPage_, loginUrl_)) return;
   // The page being left still holds what the user typed: read both fields
   // (the password first), then keep what is not empty.
   auto password = std::make_shared<std::optional<std::string>>();
@@ -293,10 +295,11 @@ void KELLoginViewController::webViewDidFailLoad(const std::string& url, const st
 }
 
 void KELLoginViewController::webViewDidFinishLoad(const std::string& url) {
+  shownPage_ = url;
   auto& prefs = platform::preferences();
   // The remembered password is for the sign-on server alone: a page of any
   // other origin (a link followed, a redirect elsewhere) never receives it.
-  if (loginWebView_ && sameOrigin(url, loginUrl_)) {
+  if (loginWebView_ && support::sameOrigin(url, loginUrl_)) {
     // The remembered values go in as string literals, never as script text.
     if (const auto name = nonEmpty(prefs.stringForKey(kUserNameKey))) {
       loginWebView_->evaluate(
@@ -315,9 +318,13 @@ void KELLoginViewController::webViewDidFinishLoad(const std::string& url) {
 
 void KELLoginViewController::takeIdentityFromCookies() {
   CookieManager::saveCookie();
-  // Every cookie in order; a later cookie of the same name wins and domains
-  // are not looked at.
+  // Every cookie in order; a later cookie of the same name wins. The
+  // identity is the sign-on server's word alone: a cookie of that name set
+  // by any other site (the gateway, a photo server, a page the sign-on view
+  // showed) is not looked at.
+  const auto signOn = support::WebAddress::parse(loginUrl_);
   for (const auto& cookie : platform::cookieJar().cookies()) {
+    if (!signOn || !support::hostInDomain(signOn->host, cookie.domain)) continue;
     if (cookie.name == "remoteuserid") {
       userId_ = cookie.value;
     } else if (cookie.name == "remoteuser") {

@@ -12,6 +12,13 @@
 // then the form is requested in the web view. A failed probe shows the alert
 // "页面加载失败，请检查网络后重试" and is retried when reachability reports the
 // network back. Main thread only; the screen is owned by the window root.
+//
+// What the view may do: it shows pages of the sign-on server's and the
+// gateway's origins only (a link elsewhere is refused, and opened in the
+// desktop's browser if the user says so; addresses that are not http or
+// https are refused); the name and password are read only from a page of the
+// sign-on server's origin; and the identity cookies count only when their
+// domain is the sign-on server's.
 
 #include <memory>
 #include <optional>
@@ -55,6 +62,12 @@ class KELLoginViewController final : public OAKViewController, private platform:
   const std::string& loginUrl() const { return loginUrl_; }
   const std::string& loadingUrl() const { return loadingUrl_; }
 
+  // A warning shown above the sign-on page (empty: none); start-up sets
+  // kInsecureNotice when the configuration sends the password or session
+  // keys over plain http to another machine.
+  const std::string& insecureNotice() const { return insecureNotice_; }
+  void setInsecureNotice(std::string notice);
+
   bool isLogout() const { return isLogout_; }
   void setIsLogout(bool isLogout) { isLogout_ = isLogout; }
   KELLoginViewControllerDelegate* delegate() const { return delegate_; }
@@ -89,6 +102,11 @@ class KELLoginViewController final : public OAKViewController, private platform:
   static constexpr const char* kUserNameKey = "preLoginUserName";
   static constexpr const char* kPasswordKey = "preLoginUserPSW";
   static constexpr const char* kProbeFailedTitle = "页面加载失败，请检查网络后重试";
+  static constexpr const char* kInsecureNotice =
+      "注意：配置允许以明文 http 连接其他机器（allowInsecureHttp），用户名、密码和会话密钥可能被网络中的他人看到。";
+  static constexpr const char* kLeaveTitle = "在浏览器中打开？";
+  static constexpr const char* kLeaveCancel = "取消";
+  static constexpr const char* kLeaveOpen = "在浏览器中打开";
 
  protected:
   void viewDidLoad() override;
@@ -110,10 +128,16 @@ class KELLoginViewController final : public OAKViewController, private platform:
   void capturedFields(const std::optional<std::string>& password,
                       const std::optional<std::string>& userName);
   void takeIdentityFromCookies();
+  // Asks whether to open `url` (of another site) in the desktop's browser.
+  void offerBrowser(const std::string& url);
 
   std::string loginUrl_;
   std::string loadingUrl_;
+  std::string insecureNotice_;
   bool isLogout_ = false;
+  // The page that last finished loading: what the user sees and types into.
+  std::string shownPage_;
+  bool leaveAlertOpen_ = false;
   KELLoginViewControllerDelegate* delegate_ = nullptr;
   OAKInterfaceOrientationMask orientationMask_ = OAKInterfaceOrientationMask::portrait;
 

@@ -22,7 +22,9 @@ void KELUpgradePrompt::offer(const KELUpgradeResult& result) {
   shouldShowUpgradeAlert_ = false;
   const auto token = alive_.token();
   auto id = std::make_shared<platform::AlertId>(0);
-  *id = platform::presenter().showAlert("新版本(" + *code + ")", result.descriptionText(), buttons,
+  // An enforced update has no "下次再说": its card waits for "更新版本".
+  const int cancelIndex = buttons.size() > 1 ? 1 : platform::kNoCancelButton;
+  *id = platform::presenter().showAlert("新版本(" + *code + ")", result.descriptionText(), buttons, cancelIndex,
                                         [this, token, id](int index) {
                                           if (token.alive()) alertViewClickedButtonAtIndex(*id, index);
                                         });

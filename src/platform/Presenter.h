@@ -6,13 +6,30 @@
 // presenter records what is shown and lets tests press buttons.
 
 #include <functional>
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace quizdeck::platform {
 
 using AlertId = int;
+
+// What a handler receives when a dialog was closed without a button being
+// pressed and the dialog has no cancel button to stand for that.
+inline constexpr int kNoChoice = -1;
+// The cancel index of an alert that has no cancel button.
+inline constexpr int kNoCancelButton = -1;
+
+// The one rule for closing a dialog without pressing a button (Escape, its
+// close button, the window manager closing it). Escape never chooses an
+// action: with a cancel button the dismissal is reported as that button's
+// index; a dialog whose only button is an action stays open until it is
+// pressed; any other dialog closes and reports kNoChoice. Returns the index
+// to report, or nothing when the dialog stays open. `cancelIndex` is
+// kNoCancelButton or the index of the cancel button among `buttonCount`.
+std::optional<int> dismissalChoice(std::size_t buttonCount, int cancelIndex);
 
 // A panel the application lays out and draws itself (its own action sheet),
 // shown over the dimmed window. The presenter holds it while it is shown and
@@ -42,12 +59,14 @@ class Presenter {
   virtual ~Presenter() = default;
 
   // Shows a modal alert with the buttons in order; the handler gets the index
-  // of the pressed button once, after the alert closed. Returns an id that
-  // stays unique for the process.
+  // of the pressed button once, after the alert closed. `cancelIndex` names
+  // the button that means "no" (Escape presses it; see dismissalChoice()),
+  // or is kNoCancelButton. Returns an id that stays unique for the process.
   virtual AlertId showAlert(const std::string& title, const std::string& message,
-                            const std::vector<std::string>& buttons, ButtonHandler onButton) = 0;
+                            const std::vector<std::string>& buttons, int cancelIndex, ButtonHandler onButton) = 0;
   // An action sheet: `buttons` in order, then the cancel button when
-  // `cancelTitle` is not empty (its index is buttons.size()).
+  // `cancelTitle` is not empty (its index is buttons.size()). Dismissals
+  // follow dismissalChoice(): with a cancel button they report its index.
   virtual AlertId showActionSheet(const std::string& title, const std::vector<std::string>& buttons,
                                   const std::string& cancelTitle, ButtonHandler onButton) = 0;
 

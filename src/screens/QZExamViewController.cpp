@@ -280,12 +280,12 @@ void QZExamViewController::handleStatusNotCommitAndChangedDeviceWithExam(const Q
       QZDatabase::sharedInstence().deleteExam(exam);
       openExamDetail(exam);
     } else {
-      platform::presenter().showAlert("", kOtherMobileDevice, {"取消", "提交"}, reAnswer);
+      platform::presenter().showAlert("", kOtherMobileDevice, {"取消", "提交"}, 0, reAnswer);
     }
   } else if (exam.examlib == 0) {
     platform::presenter().showError(kTakenOnComputer);
   } else {
-    platform::presenter().showAlert("", kOtherComputer, {"取消", "重新答题"}, reAnswer);
+    platform::presenter().showAlert("", kOtherComputer, {"取消", "重新答题"}, 0, reAnswer);
   }
 }
 

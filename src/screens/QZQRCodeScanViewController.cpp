@@ -66,7 +66,7 @@ void QZQRCodeScanViewController::viewWillDisappear() { scanView_->invalidate(); 
 
 void QZQRCodeScanViewController::showCameraAlert() {
   std::weak_ptr<OAKViewController> weak = weak_from_this();
-  platform::presenter().showAlert(kCameraAlertTitle, kCameraAlertMessage, {kCameraAlertButton}, [weak](int) {
+  platform::presenter().showAlert(kCameraAlertTitle, kCameraAlertMessage, {kCameraAlertButton}, 0, [weak](int) {
     auto self = weak.lock();
     if (!self) return;
     OAKNavigationController* navigation = self->navigationController();

@@ -10,6 +10,7 @@
 
 #include "kit/KitStyle.h"
 #include "uikit/QZActionSheet.h"
+#include "views/PlainLabel.h"
 
 namespace quizdeck::qt {
 
@@ -43,7 +44,7 @@ ActionSheetView::ActionSheetView(std::shared_ptr<platform::PresentedPanel> panel
   card_ = new QWidget(total_);
   card_->setObjectName("sheetPanel");
   card_->setStyleSheet("QWidget#sheetPanel { background: white; border-radius: 5px; }");
-  title_ = new QLabel(QString::fromStdString(panel_->panelTitle()), card_);
+  title_ = new PlainLabel(QString::fromStdString(panel_->panelTitle()), card_);
   title_->setWordWrap(true);
   title_->setAlignment(Qt::AlignCenter);
   title_->setStyleSheet(QString("background: %1; color: %2; font-size: %3px;")

@@ -3,15 +3,16 @@
 #include <QAccessible>
 
 #include "kit/KitStyle.h"
+#include "views/PlainLabel.h"
 
 namespace quizdeck::qt {
 
 ClockView::ClockView(std::shared_ptr<QZClockView> model, QWidget* parent)
     : QWidget(parent), model_(std::move(model)) {
-  icon_ = new QLabel(this);
+  icon_ = new PlainLabel(this);
   icon_->setScaledContents(true);
   icon_->setAccessibleName("时钟");
-  time_ = new QLabel(this);
+  time_ = new PlainLabel(this);
   time_->setAlignment(Qt::AlignCenter);
   time_->setFont(toQFont(QZClockView::font(), 15));
   setFixedSize(sizeHint());

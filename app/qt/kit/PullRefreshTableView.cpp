@@ -17,6 +17,7 @@
 
 #include "kit/KitStyle.h"
 #include "kit/SpinnerView.h"
+#include "views/PlainLabel.h"
 
 namespace quizdeck::qt {
 
@@ -170,12 +171,12 @@ PullRefreshTableView::PullRefreshTableView(std::shared_ptr<OAKPullRefreshTableVi
   footer_ = new QWidget(this);
   footerSpinner_ = new SpinnerView(footer_);
   footerSpinner_->setAccessibleName("正在加载");
-  endLabel_ = new QLabel(footer_);
+  endLabel_ = new PlainLabel(footer_);
   endLabel_->setAlignment(Qt::AlignCenter);
   endLabel_->setFont(toQFont(Font{OAKLoadMoreControl::kEndFontSize}, OAKLoadMoreControl::kEndFontSize));
   footer_->hide();
 
-  hint_ = new QLabel(this);
+  hint_ = new PlainLabel(this);
   hint_->setAlignment(Qt::AlignCenter);
   hint_->setWordWrap(true);
   hint_->setFont(toQFont(Font{OAKPullRefreshTableView::kHintFontSize}, OAKPullRefreshTableView::kHintFontSize));

@@ -6,13 +6,14 @@
 #include <cmath>
 
 #include "kit/KitStyle.h"
+#include "views/PlainLabel.h"
 
 namespace quizdeck::qt {
 
 RunningLabelView::RunningLabelView(std::shared_ptr<RunningLabel> model, QWidget* parent)
     : QWidget(parent), model_(std::move(model)) {
   setMinimumHeight(static_cast<int>(model_->height()));
-  label_ = new QLabel(this);
+  label_ = new PlainLabel(this);
   label_->setAttribute(Qt::WA_TransparentForMouseEvents);
   animation_ = new QVariantAnimation(this);
   animation_->setEasingCurve(QEasingCurve::Linear);

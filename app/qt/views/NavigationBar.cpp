@@ -8,6 +8,7 @@
 #include "uikit/OAKNavigationController.h"
 #include "uikit/OAKViewController.h"
 #include "views/ViewStyle.h"
+#include "views/PlainLabel.h"
 
 namespace quizdeck::qt {
 namespace {
@@ -54,7 +55,7 @@ NavigationBar::NavigationBar(QWidget* parent) : QWidget(parent) {
   auto* titlePlace = new QWidget(this);
   titleRow_ = new QHBoxLayout(titlePlace);
   titleRow_->setContentsMargins(0, 0, 0, 0);
-  title_ = new QLabel(titlePlace);
+  title_ = new PlainLabel(titlePlace);
   title_->setObjectName("navigationTitle");
   title_->setAlignment(Qt::AlignCenter);
   titleRow_->addWidget(title_);

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "uikit/OAKPullRefreshTableView.h"
+#include "views/PlainLabel.h"
 
 namespace quizdeck::qt {
 
@@ -148,7 +149,7 @@ PullListWidget::PullListWidget(OAKPullRefreshTableView& table, QWidget* parent) 
   list_->setItemDelegate(new RowDelegate(*model_, list_));
   layout->addWidget(list_, 1);
   // Under the last row once the owner has no more pages.
-  end_ = new QLabel(this);
+  end_ = new PlainLabel(this);
   end_->setObjectName("listEnd");
   end_->setAlignment(Qt::AlignCenter);
   end_->setFixedHeight(36);
@@ -156,13 +157,13 @@ PullListWidget::PullListWidget(OAKPullRefreshTableView& table, QWidget* parent) 
   layout->addWidget(end_);
   // Refreshing shows at the top of the rows, loading at the bottom; the
   // line floats over the rows so that the list never changes size.
-  status_ = new QLabel(list_->viewport());
+  status_ = new PlainLabel(list_->viewport());
   status_->setObjectName("listStatus");
   status_->setAlignment(Qt::AlignCenter);
   status_->setAutoFillBackground(true);
   status_->setAttribute(Qt::WA_TransparentForMouseEvents);
   status_->hide();
-  hint_ = new QLabel(list_->viewport());
+  hint_ = new PlainLabel(list_->viewport());
   hint_->setObjectName("listHint");
   hint_->setAlignment(Qt::AlignCenter);
   hint_->setWordWrap(true);

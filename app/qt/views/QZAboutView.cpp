@@ -3,13 +3,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include "views/ViewRegistry.h"
+#include "views/PlainLabel.h"
 
 
 namespace quizdeck::qt {
 namespace {
 
 QLabel* label(const std::string& text, const QString& style, QWidget* parent) {
-  auto* l = new QLabel(QString::fromStdString(text), parent);
+  auto* l = new PlainLabel(QString::fromStdString(text), parent);
   l->setTextFormat(Qt::PlainText);
   l->setAlignment(Qt::AlignCenter);
   l->setWordWrap(true);

@@ -9,6 +9,7 @@
 #include "ExamViewSupport.h"
 #include "exam/QZExamAnswerViewController.h"
 #include "views/ViewRegistry.h"
+#include "views/PlainLabel.h"
 
 namespace quizdeck::qt {
 using namespace exam;
@@ -60,7 +61,7 @@ QZExamAnswerView::QZExamAnswerView(std::shared_ptr<QZExamAnswerViewController> m
   pal.setColor(QPalette::Window, qcolor(QZExamAnswerViewController::kBackgroundColor, Qt::lightGray));
   setPalette(pal);
 
-  header_ = new QLabel(this);
+  header_ = new PlainLabel(this);
   header_->setObjectName("answerCardHeader");
   header_->setWordWrap(true);
   header_->setAutoFillBackground(true);
@@ -71,7 +72,7 @@ QZExamAnswerView::QZExamAnswerView(std::shared_ptr<QZExamAnswerViewController> m
   header_->setPalette(headerPal);
   header_->setStyleSheet(QString("font-size: %1px;").arg(titleFontSize()));
 
-  name_ = new QLabel(this);
+  name_ = new PlainLabel(this);
   name_->setObjectName("answerCardExamName");
   name_->setAlignment(Qt::AlignCenter);
   name_->setStyleSheet(QString("font-size: %1px; color: #333;").arg(titleFontSize() + 2));
@@ -212,7 +213,7 @@ void QZExamAnswerView::buildResult() {
     line->setAccessibleName(QString::fromUtf8(QZSubmitSuccessView::kShieldText).trimmed());
     line->setGeometry(qrect(page.shieldFrame));
   } else {
-    auto* caption = new QLabel(QString::fromUtf8(QZSubmitSuccessView::kCaptionText), result_);
+    auto* caption = new PlainLabel(QString::fromUtf8(QZSubmitSuccessView::kCaptionText), result_);
     caption->setObjectName("scoreCaption");
     caption->setAccessibleName(caption->text());
     caption->setStyleSheet(QString("color: white; font-size: %1px;").arg(font));
@@ -224,7 +225,7 @@ void QZExamAnswerView::buildResult() {
     score_->setGeometry(qrect(page.scoreFrame));
   }
   for (std::size_t i = 0; i < page.lines.size(); ++i) {
-    auto* line = new QLabel(qs(page.lines[i]), result_);
+    auto* line = new PlainLabel(qs(page.lines[i]), result_);
     line->setObjectName(QString("candidateLine%1").arg(i));
     line->setAccessibleName(line->text());
     line->setStyleSheet(QString("color: #333; font-size: %1px;").arg(font));

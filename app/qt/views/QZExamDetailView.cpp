@@ -13,6 +13,7 @@
 #include "uikit/OAKThemeManager.h"
 #include "views/ExamViewSupport.h"
 #include "views/ViewRegistry.h"
+#include "views/PlainLabel.h"
 
 namespace quizdeck::qt {
 namespace {
@@ -54,7 +55,7 @@ QZExamDetailView::QZExamDetailView(std::shared_ptr<QZExamDetailViewController> m
   const QColor titleColor = exam::qcolor(OAKThemeManager::colorForTextTitle(), QColor(0x33, 0x33, 0x33));
   const auto titleFont = OAKThemeManager::fontForTextTitle();
   const int titleSize = titleFont ? static_cast<int>(titleFont->pointSize) : 15;
-  notice_ = new QLabel(content);
+  notice_ = new PlainLabel(content);
   notice_->setObjectName("examNotice");
   notice_->setWordWrap(true);
   notice_->setContentsMargins(10, 10, 10, 10);
@@ -134,9 +135,9 @@ void QZExamDetailView::modelChanged() {
                                .arg(row.row->objectName()));
     auto* line = new QHBoxLayout(row.row);
     line->setContentsMargins(10, 10, 10, 10);
-    row.title = new QLabel(row.row);
+    row.title = new PlainLabel(row.row);
     row.title->setStyleSheet("color: #333; font-size: 16px;");
-    row.value = new QLabel(row.row);
+    row.value = new PlainLabel(row.row);
     row.value->setWordWrap(true);
     row.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row.value->setStyleSheet("color: #666; font-size: 16px;");

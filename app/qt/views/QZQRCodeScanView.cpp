@@ -18,6 +18,7 @@
 #include "platform/Platform.h"
 #include "support/Log.h"
 #include "views/ViewRegistry.h"
+#include "views/PlainLabel.h"
 
 namespace quizdeck::qt {
 namespace {
@@ -110,7 +111,7 @@ QZQRCodeScanView::QZQRCodeScanView(std::shared_ptr<QZQRCodeScanViewController> m
   area_ = new ScanArea(model_->scanView(), this);
   layout->addWidget(area_, 1);
 
-  status_ = new QLabel(this);
+  status_ = new PlainLabel(this);
   status_->setObjectName("scanStatus");
   status_->setAlignment(Qt::AlignCenter);
   status_->setWordWrap(true);

@@ -6,6 +6,7 @@
 #include "support/Log.h"
 #include "uikit/OAKViewController.h"
 #include "views/ViewStyle.h"
+#include "views/PlainLabel.h"
 
 namespace quizdeck::qt {
 namespace {
@@ -17,7 +18,7 @@ class TitleView final : public ScreenView {
       : ScreenView(screen, context), model_(std::move(screen)) {
     setObjectName("screen");
     auto* layout = new QVBoxLayout(this);
-    label_ = new QLabel;
+    label_ = new PlainLabel;
     label_->setAlignment(Qt::AlignCenter);
     label_->setWordWrap(true);
     label_->setStyleSheet("font-size: 22px; color: #333;");

@@ -29,8 +29,9 @@ TempPaths::~TempPaths() {
 }
 
 AlertId RecordingPresenter::showAlert(const std::string& title, const std::string& message,
-                                      const std::vector<std::string>& buttons, ButtonHandler onButton) {
-  shown.push_back({nextId_, false, title, message, buttons, std::move(onButton), true});
+                                      const std::vector<std::string>& buttons, int cancelIndex,
+                                      ButtonHandler onButton) {
+  shown.push_back({nextId_, false, title, message, buttons, std::move(onButton), true, cancelIndex});
   return nextId_++;
 }
 
@@ -38,7 +39,8 @@ AlertId RecordingPresenter::showActionSheet(const std::string& title, const std:
                                             const std::string& cancelTitle, ButtonHandler onButton) {
   auto all = buttons;
   if (!cancelTitle.empty()) all.push_back(cancelTitle);
-  shown.push_back({nextId_, true, title, {}, all, std::move(onButton), true});
+  const int cancelIndex = cancelTitle.empty() ? kNoCancelButton : static_cast<int>(buttons.size());
+  shown.push_back({nextId_, true, title, {}, all, std::move(onButton), true, cancelIndex});
   return nextId_++;
 }
 
@@ -80,6 +82,19 @@ bool RecordingPresenter::press(AlertId id, int index) {
     s.open = false;
     auto handler = s.handler;  // the handler may show further alerts
     if (handler) handler(index);
+    return true;
+  }
+  return false;
+}
+
+bool RecordingPresenter::dismiss() {
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+    if (!it->open) continue;
+    const auto choice = dismissalChoice(it->buttons.size(), it->cancelIndex);
+    if (!choice) return false;
+    it->open = false;
+    auto handler = it->handler;
+    if (handler) handler(*choice);
     return true;
   }
   return false;

@@ -68,6 +68,7 @@ class RecordingPresenter final : public Presenter {
     std::vector<std::string> buttons;  // action sheets: the cancel title last
     ButtonHandler handler;
     bool open = true;
+    int cancelIndex = kNoCancelButton;
   };
   struct Overlay {
     enum Kind { progress, success, error, dismissed } kind;
@@ -75,7 +76,7 @@ class RecordingPresenter final : public Presenter {
   };
 
   AlertId showAlert(const std::string& title, const std::string& message,
-                    const std::vector<std::string>& buttons, ButtonHandler onButton) override;
+                    const std::vector<std::string>& buttons, int cancelIndex, ButtonHandler onButton) override;
   AlertId showActionSheet(const std::string& title, const std::vector<std::string>& buttons,
                           const std::string& cancelTitle, ButtonHandler onButton) override;
   void presentPanel(std::shared_ptr<PresentedPanel> panel) override;
@@ -91,6 +92,9 @@ class RecordingPresenter final : public Presenter {
   // false when there is none.
   bool press(int index);
   bool press(AlertId id, int index);
+  // Escape on the newest open alert or sheet, as dismissalChoice() rules:
+  // false when there is none or it stays open.
+  bool dismiss();
   // The text of the newest error overlay, or empty.
   std::string lastError() const;
 

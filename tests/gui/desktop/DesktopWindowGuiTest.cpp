@@ -65,7 +65,7 @@ TEST(SheetTest, AlertsAndActionSheetsShowTheDimmedWindowOnAnOpaqueSurfaceThatFol
     const char* what;
     std::function<void()> show;
   } cases[] = {
-      {"alert", [&] { presenter.showAlert("提示", "确定交卷吗？", {"取消", "交卷"}, nullptr); }},
+      {"alert", [&] { presenter.showAlert("提示", "确定交卷吗？", {"取消", "交卷"}, 0, nullptr); }},
       {"action sheet", [&] { presenter.showActionSheet("", {"退出登录"}, "取消", nullptr); }},
   };
   for (const auto& c : cases) {

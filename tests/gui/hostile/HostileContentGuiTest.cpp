@@ -225,7 +225,7 @@ TEST(AlertTest, ServerTextsAreShownAsPlainText) {
   presenter.setHost(&host);
   const std::string title = "<h1>新版本</h1>";
   const std::string message = "<b>修复</b><img src=\"http://127.0.0.1:1/x.png\"><a href=\"http://evil\">点此</a>";
-  presenter.showAlert(title, message, {"取消", "升级"}, nullptr);
+  presenter.showAlert(title, message, {"取消", "升级"}, 0, nullptr);
   presenter.showActionSheet("<i>选择</i>", {"a"}, "取消", nullptr);
   const auto dialogs = presenter.openDialogs();
   ASSERT_EQ(dialogs.size(), 2);

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWheelEvent>
@@ -139,6 +140,16 @@ class ListsGuiTest : public ::testing::Test {
       if (entry.value("path", std::string()).find("getmyexamlistnew") != std::string::npos) ++count;
     return count;
   }
+  // How many submissions of answers the sandbox has seen.
+  int submissions() {
+    httplib::Client http(sandbox_->host(), sandbox_->port());
+    auto reply = http.Get("/__sandbox/log?path=/external-gateway/");
+    if (!reply || reply->status != 200) return -1;
+    int count = 0;
+    for (const auto& entry : nlohmann::json::parse(reply->body))
+      if (entry.value("path", std::string()).find("answerhandler.upanswer") != std::string::npos) ++count;
+    return count;
+  }
   QString overlayText() {
     auto* overlay = shell_->presenter().overlay();
     return overlay && overlay->isVisible() ? overlay->text() : QString();
@@ -222,15 +233,26 @@ TEST_F(ListsGuiTest, ExamListStatesAndResubmissionThenResultsPageByScrolling) {
     EXPECT_EQ(examStack().viewControllers().size(), 1u);
   }
 
-  // Answers the server already holds: the resubmission sheet, "提交", and
-  // the duplicate lands on the first tab at its root with the list reloaded.
-  tapRow(*exams->list(), rowOf["消防安全专项考试"]);
+  // Answers the server already holds: the resubmission sheet. Escape on it
+  // resubmits nothing; "提交" does, and the duplicate lands on the first tab
+  // at its root with the list reloaded.
   QDialog* sheet = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    const auto dialogs = shell_->presenter().openDialogs();
-    sheet = dialogs.isEmpty() ? nullptr : dialogs.back();
-    return sheet != nullptr;
-  }, 5000));
+  auto openSheet = [&] {
+    tapRow(*exams->list(), rowOf["消防安全专项考试"]);
+    return waitUntil([&] {
+      const auto dialogs = shell_->presenter().openDialogs();
+      sheet = dialogs.isEmpty() ? nullptr : dialogs.back();
+      return sheet != nullptr;
+    }, 5000);
+  };
+  const int submittedBefore = submissions();
+  ASSERT_TRUE(openSheet());
+  QTest::keyClick(sheet, Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return shell_->presenter().openDialogs().isEmpty(); }, 5000));
+  pump(1000);
+  EXPECT_EQ(submissions(), submittedBefore) << "Escape resubmitted the answers";
+  EXPECT_NE(overlayText(), QString::fromUtf8("提交中..."));
+  ASSERT_TRUE(openSheet());
   pump(200);
   saveScreenshot(*sheet, "exam-list-resubmit-sheet.png");
   QAbstractButton* submit = nullptr;

@@ -3,6 +3,7 @@
 // sign-on screen runs on a scripted web view.
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +13,12 @@
 
 #include "analytics/Analytics.h"
 #include "app/AppDelegate.h"
+#include "app/ServerSetupViewController.h"
 #include "core/QZUserManager.h"
+#include "exam/QZExamAnswerViewController.h"
+#include "exam/QZExamDetailViewController.h"
+#include "exam/QZExamQuestionViewController.h"
+#include "support/Log.h"
 #include "core/ServerConfig.h"
 #include "gateway/KELUserDefault.h"
 #include "platform/CookieJar.h"
@@ -43,8 +49,10 @@ class AppDelegateTest : public HeadlessTest {
     platform().webViewFactory = std::make_shared<platform::headless::ScriptedWebViewFactory>();
     platform().reachability = std::make_shared<platform::headless::SwitchReachability>();
     platform().install();
+    ServerConfig::use(ServerConfig::allAt(kServers));
     app = std::make_unique<AppDelegate>();
   }
+  static constexpr const char* kServers = "http://127.0.0.1:8765";
   void TearDown() override {
     app.reset();
     HeadlessTest::TearDown();
@@ -128,14 +136,73 @@ TEST_F(AppDelegateTest, LaunchEndsOnTheSignOnScreenEvenWithAStoredSession) {
 }
 
 TEST_F(AppDelegateTest, AddressesComeFromTheServerConfiguration) {
-  ServerConfig config;
+  ServerConfig config = ServerConfig::allAt("https://exam.example.org");
   config.ssoBase = "https://sso.example.org/";
-  config.gatewayBase = "http://gateway.example.org:8080";
+  config.gatewayBase = "https://gateway.example.org:8443";
   ServerConfig::use(config);
   app->applicationDidFinishLaunching();
   ASSERT_NE(loginScreen(), nullptr);
   EXPECT_EQ(loginScreen()->loginUrl(), "https://sso.example.org/cas/login");
-  EXPECT_EQ(loginScreen()->loadingUrl(), "http://gateway.example.org:8080/external-session/40007");
+  EXPECT_EQ(loginScreen()->loadingUrl(), "https://gateway.example.org:8443/external-session/40007");
+  EXPECT_TRUE(loginScreen()->insecureNotice().empty());
+}
+
+// Without usable servers the window says what is missing and how to
+// configure it, and nothing at all is sent: no probe, no session renewal, no
+// version check, no analytics, not even after a hand-off or a return to the
+// foreground. Plain http to another machine counts as unusable unless the
+// configuration allows it, and then the sign-on screen says so.
+TEST_F(AppDelegateTest, WithoutUsableServersNothingIsSent) {
+  struct Case {
+    const char* name;
+    ServerConfig config;
+    std::size_t problems;
+  };
+  ServerConfig plain = ServerConfig::allAt("http://exam.example.org");
+  ServerConfig partial = ServerConfig::allAt("https://exam.example.org");
+  partial.autoUpdateBase.clear();
+  const Case cases[] = {
+      {"nothing configured", ServerConfig{}, 1},
+      {"plain http to another machine", plain, 1},
+      {"one address missing", partial, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.reset();
+    queue->cancelAll();
+    ServerConfig::use(c.config);
+    KELUserDefault::sharedUserDefault().setUserId("u-1");  // a remembered user
+    prefs().setValue(KELLoginViewController::kUserNameKey, std::string("alice"));
+    prefs().setValue(KELLoginViewController::kPasswordKey, std::string("s3cret"));
+    app = std::make_unique<AppDelegate>();
+    EXPECT_TRUE(app->applicationDidFinishLaunching());
+    app->applicationOpenURL("quizdeck://login*&*bob*&*pw");
+    platform::notificationCenter().post(platform::kApplicationWillEnterForegroundNotification);
+    app->applicationWillEnterForeground();
+    loop().runUntilIdle();
+    EXPECT_TRUE(queue->pending().empty()) << ::testing::PrintToString(pendingUrls());
+    EXPECT_EQ(loginScreen(), nullptr);
+    auto* page = dynamic_cast<ServerSetupViewController*>(app->window().rootViewController().get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->title(), "未配置服务器");
+    EXPECT_EQ(page->problems().size(), c.problems);
+    bool namesFlag = false, namesFile = false;
+    for (const auto& line : page->howTo()) {
+      namesFlag = namesFlag || line.find("--server") != std::string::npos;
+      namesFile = namesFile || line.find("--config") != std::string::npos;
+    }
+    EXPECT_TRUE(namesFlag && namesFile);
+  }
+
+  // Allowed explicitly: the sign-on screen shows and warns.
+  app.reset();
+  plain.allowInsecureHttp = true;
+  ServerConfig::use(plain);
+  app = std::make_unique<AppDelegate>();
+  app->applicationDidFinishLaunching();
+  ASSERT_NE(loginScreen(), nullptr);
+  EXPECT_EQ(loginScreen()->insecureNotice(), KELLoginViewController::kInsecureNotice);
+  EXPECT_FALSE(queue->pending().empty());
 }
 
 TEST_F(AppDelegateTest, SignOnStoresTheUserAndShowsTheThreeTabs) {
@@ -279,7 +346,9 @@ TEST_F(AppDelegateTest, LogoutClearsEverythingAndShowsTheSignOnScreen) {
   EXPECT_EQ(app->mainTabBar(), nullptr);
 }
 
-TEST_F(AppDelegateTest, UrlHandOff) {
+// With nobody signed in, a hand-off stores the name and password for the
+// sign-on screen (three pieces exactly) and shows it.
+TEST_F(AppDelegateTest, UrlHandOffWithNobodySignedIn) {
   struct Case {
     std::string url;
     std::optional<std::string> name;
@@ -296,14 +365,124 @@ TEST_F(AppDelegateTest, UrlHandOff) {
     SCOPED_TRACE(c.url);
     prefs().removeAll();
     prefs().synchronize();
-    signIn();
+    QZUserManager::sharedInstence().setUserId(std::string("u-stale"));
     EXPECT_TRUE(app->applicationOpenURL(c.url));
+    EXPECT_TRUE(presenter().openAlerts().empty()) << "nothing to ask";
     EXPECT_EQ(prefs().persisted().count("preLoginUserName"), c.name ? 1u : 0u);
     EXPECT_EQ(prefs().stringForKey("preLoginUserName"), c.name);
     EXPECT_EQ(prefs().stringForKey("preLoginUserPSW"), c.password);
     EXPECT_FALSE(QZUserManager::sharedInstence().userId());
     ASSERT_NE(loginScreen(), nullptr);
     EXPECT_FALSE(loginScreen()->isLogout());
+  }
+}
+
+// While someone is signed in, a link asks first, naming both accounts;
+// "取消" and Escape change nothing, only "切换账号" switches. An address
+// without credentials is ignored. The address is never logged.
+TEST_F(AppDelegateTest, UrlHandOffWhileSignedInAsksFirst) {
+  log::LogCapture logs;
+  app->applicationDidFinishLaunching();
+  signIn();
+  QZUserManager::sharedInstence().setDisplayName(std::string("张三"));
+  prefs().removeAll();
+  auto unchanged = [&] {
+    EXPECT_NE(app->mainTabBar(), nullptr);
+    EXPECT_EQ(QZUserManager::sharedInstence().userId(), "u-42");
+    EXPECT_FALSE(prefs().stringForKey("preLoginUserPSW"));
+    EXPECT_TRUE(presenter().openAlerts().empty());
+  };
+  const std::function<void()> answers[] = {
+      [&] { ASSERT_TRUE(presenter().dismiss()); },  // Escape
+      [&] { ASSERT_TRUE(presenter().press(0)); },   // "取消"
+  };
+  for (const auto& answer : answers) {
+    ASSERT_TRUE(app->applicationOpenURL("quizdeck://login*&*bob*&*pw-bob"));
+    ASSERT_EQ(presenter().openAlerts().size(), 1u);
+    const auto& alert = *presenter().openAlerts()[0];
+    EXPECT_EQ(alert.title, "切换账号");
+    EXPECT_NE(alert.message.find("张三（alice）"), std::string::npos) << alert.message;
+    EXPECT_NE(alert.message.find("bob"), std::string::npos) << alert.message;
+    EXPECT_EQ(alert.message.find("pw-bob"), std::string::npos) << "the password is not shown";
+    EXPECT_EQ(alert.buttons, (std::vector<std::string>{"取消", "切换账号"}));
+    EXPECT_EQ(alert.cancelIndex, 0);
+    answer();
+    loop().runUntilIdle();
+    unchanged();
+  }
+  EXPECT_TRUE(app->applicationOpenURL("quizdeck://login*&*bob"));
+  unchanged();
+
+  ASSERT_TRUE(app->applicationOpenURL("quizdeck://login*&*bob*&*pw-bob"));
+  ASSERT_TRUE(presenter().press(1));
+  loop().runUntilIdle();
+  EXPECT_EQ(app->mainTabBar(), nullptr);
+  ASSERT_NE(loginScreen(), nullptr);
+  EXPECT_EQ(prefs().stringForKey("preLoginUserName"), "bob");
+  EXPECT_EQ(prefs().stringForKey("preLoginUserPSW"), "pw-bob");
+  EXPECT_FALSE(QZUserManager::sharedInstence().userId());
+  for (const auto& line : logs.lines()) EXPECT_EQ(line.find("pw-bob"), std::string::npos) << line;
+}
+
+// During an exam (the entry screen with its paper, the question pages, the
+// answer card before its result) a link is refused with a message and
+// nothing changes; elsewhere in the tabs it is asked about.
+TEST_F(AppDelegateTest, UrlHandOffDuringAnExamIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<OAKViewController>()> screen;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"question pages", [] { return std::make_shared<QZExamQuestionViewController>(); }, true},
+      {"answer card", [] { return std::make_shared<QZExamAnswerViewController>(); }, true},
+      {"entry screen with its paper",
+       [] {
+         auto entry = std::make_shared<QZExamDetailViewController>();
+         entry->startButton().setState(QZExamDetailViewController::start);
+         return entry;
+       },
+       true},
+      {"entry screen before the download",
+       [] {
+         auto entry = std::make_shared<QZExamDetailViewController>();
+         entry->startButton().setState(QZExamDetailViewController::download);
+         return entry;
+       },
+       false},
+  };
+  app->applicationDidFinishLaunching();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    signIn();
+    presenter().overlays.clear();
+    prefs().removeAll();
+    auto screen = c.screen();
+    for (std::size_t tabIndex : {0u, 2u}) {
+      tab(tabIndex)->pushViewController(screen, false);
+      EXPECT_EQ(app->isTakingAnExam(), c.refused);
+      ASSERT_TRUE(app->applicationOpenURL("quizdeck://login*&*bob*&*pw-bob"));
+      loop().runUntilIdle();
+      EXPECT_EQ(presenter().openAlerts().size(), c.refused ? 0u : 1u);
+      EXPECT_EQ(errorOverlays(), c.refused ? std::vector<std::string>{AppDelegate::kHandOffDuringExam}
+                                           : std::vector<std::string>{});
+      if (!c.refused) {
+        // The exam may begin while the question is open: "切换账号" is
+        // refused then too.
+        tab(tabIndex)->pushViewController(std::make_shared<QZExamQuestionViewController>(), false);
+        ASSERT_TRUE(presenter().press(1));
+        loop().runUntilIdle();
+        EXPECT_EQ(errorOverlays(), std::vector<std::string>{AppDelegate::kHandOffDuringExam});
+        tab(tabIndex)->popViewController(false);
+      }
+      EXPECT_EQ(tab(tabIndex)->topViewController(), screen.get());
+      EXPECT_NE(app->mainTabBar(), nullptr);
+      EXPECT_EQ(QZUserManager::sharedInstence().userId(), "u-42");
+      EXPECT_FALSE(prefs().stringForKey("preLoginUserPSW"));
+      tab(tabIndex)->popToRootViewController(false);
+      presenter().overlays.clear();
+      loop().runUntilIdle();
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/headless/SwitchReachability.h"
 #include "testing/HeadlessTest.h"
 #include "platform/headless/ScriptedHttpQueue.h"
+#include "platform/headless/HeadlessPorts.h"
 
 #include "gateway/KELUserDefault.h"
 
@@ -120,8 +121,9 @@ class LoginViewControllerTest : public testing::HeadlessTest {
     view().finish(url);
     loop().runUntilIdle();
   }
+  // Identity cookies come from the sign-on server's domain.
   void setCookie(const std::string& name, const std::string& value,
-                 const std::string& domain = "gw.example.org") {
+                 const std::string& domain = "sso.example.org") {
     Cookie cookie;
     cookie.name = name;
     cookie.value = value;
@@ -403,9 +405,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LoginViewControllerTest, SessionPageTakesTheIdentityFromTheCookies) {
   remember("typed-name", "typed-pass");
   show(true);
+  showForm();
   setCookie("remoteuserid", "u-old", "sso.example.org");
   setCookie("session_key", "sk-1");
-  setCookie("remoteuserid", "u-7");  // a later cookie of the same name wins
+  setCookie("remoteuserid", "u-7", ".example.org");  // a later cookie of the same name wins
   setCookie("other", "x");
   view().elements = {{"uname", "typed-name"}, {"pwd", "typed-pass"}};
   view().navigate(kLoadingUrl);
@@ -425,6 +428,139 @@ TEST_F(LoginViewControllerTest, SessionPageTakesTheIdentityFromTheCookies) {
   EXPECT_NE(archive->find("sk-1"), std::string::npos);
   EXPECT_EQ(KELUserDefault::sharedUserDefault().sessionKey(), "sk-1");
   EXPECT_EQ(KELUserDefault::sharedUserDefault().userId(), "u-7");
+}
+
+// The candidate's identity is the sign-on server's word: the same cookies
+// set for any other domain (the gateway, a photo server, a page the view
+// showed) sign nobody on, and never outvote the sign-on server's.
+TEST_F(LoginViewControllerTest, IdentityCookiesCountOnlyFromTheSignOnServersDomain) {
+  struct Case {
+    const char* domain;
+    bool counts;
+  };
+  const Case cases[] = {
+      {"sso.example.org", true},         {".sso.example.org", true},   {".example.org", true},
+      {"SSO.Example.org", true},         {"gw.example.org", false},    {".gw.example.org", false},
+      {"evil.example.com", false},       {"example.org.evil.com", false}, {"other.sso.example.org", false},
+      {"o.example.org", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.domain);
+    delegate_.successes.clear();
+    jar_->deleteAll();
+    show();
+    setCookie("remoteuserid", "u-evil", c.domain);
+    setCookie("remoteuser", "mallory", c.domain);
+    setCookie("session_key", "sk-evil", c.domain);
+    arriveAt(kLoadingUrl);
+    ASSERT_EQ(delegate_.successes.size(), c.counts ? 1u : 0u);
+    if (c.counts) {
+      EXPECT_EQ(delegate_.successes[0].userId, "u-evil");
+    }
+  }
+  // Planted beside the sign-on server's own cookies, later in the jar: the
+  // sign-on server's identity stands.
+  delegate_.successes.clear();
+  show();
+  setCookie("remoteuserid", "u-7");
+  setCookie("remoteuser", "alice");
+  setCookie("session_key", "sk-1");
+  setCookie("remoteuserid", "u-evil", "gw.example.org");
+  setCookie("remoteuser", "mallory", "evil.example.com");
+  setCookie("session_key", "sk-evil", "gw.example.org");
+  arriveAt(kLoadingUrl);
+  ASSERT_EQ(delegate_.successes.size(), 1u);
+  EXPECT_EQ(delegate_.successes[0].userId, "u-7");
+  EXPECT_EQ(delegate_.successes[0].userName, "alice");
+  EXPECT_EQ(KELUserDefault::sharedUserDefault().sessionKey(), "sk-1");
+}
+
+// The view shows the sign-on server and the gateway, nothing else: another
+// site is refused and offered to the desktop's browser (only on "在浏览器中打开";
+// "取消" and Escape open nothing), and addresses that are no web addresses are
+// refused without a question.
+TEST_F(LoginViewControllerTest, NavigationStaysOnTheSignOnAndGatewayOrigins) {
+  struct Case {
+    const char* name;
+    std::string url;
+    bool allowed;
+    bool offered;  // asked whether to open it in the browser
+  };
+  const Case cases[] = {
+      {"the form", kFormUrl, true, false},
+      {"another sign-on page", "https://sso.example.org/cas/logout?x=1", true, false},
+      {"the session page", std::string(kLoadingUrl) + "?ticket=1", true, false},
+      {"another gateway page", "http://gw.example.org/help", true, false},
+      {"another site", "https://evil.example.com/cas/login", false, true},
+      {"the sign-on host over http", "http://sso.example.org/cas/login", false, true},
+      {"another port", "https://sso.example.org:8443/", false, true},
+      {"user-info trick", "https://sso.example.org@evil.example.com/", false, true},
+      {"script", "javascript:alert(document.cookie)", false, false},
+      {"local file", "file:///etc/passwd", false, false},
+      {"data", "data:text/html,<form id=pwd>", false, false},
+      {"own scheme", "quizdeck://login*&*a*&*b", false, false},
+      {"mail", "mailto:a@example.org", false, false},
+      {"ftp", "ftp://sso.example.org/", false, false},
+  };
+  show();
+  auto& opener = *platform().urlOpener;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t alertsBefore = presenter().shown.size();
+    EXPECT_EQ(view().navigate(c.url), c.allowed);
+    ASSERT_EQ(presenter().shown.size(), alertsBefore + (c.offered ? 1u : 0u));
+    if (!c.offered) continue;
+    const auto& alert = presenter().shown.back();
+    EXPECT_EQ(alert.title, KELLoginViewController::kLeaveTitle);
+    EXPECT_EQ(alert.message, c.url);
+    EXPECT_EQ(alert.buttons, (std::vector<std::string>{"取消", "在浏览器中打开"}));
+    ASSERT_TRUE(presenter().dismiss());  // Escape
+    EXPECT_TRUE(opener.opened.empty());
+  }
+  // "在浏览器中打开" hands the address to the desktop; one question at a time.
+  view().navigate("https://help.example.com/faq");
+  view().navigate("https://help.example.com/faq?again");
+  EXPECT_EQ(presenter().openAlerts().size(), 1u);
+  ASSERT_TRUE(presenter().press(1));
+  EXPECT_EQ(opener.opened, std::vector<std::string>{"https://help.example.com/faq"});
+}
+
+// The name and password are read only from a page of the sign-on server: a
+// page of another origin with fields of the same ids (the gateway's, or one
+// forced into the view) stores nothing.
+TEST_F(LoginViewControllerTest, CredentialsAreReadOnlyFromTheSignOnOrigin) {
+  struct Case {
+    const char* name;
+    std::string shown;  // the page the fields are typed into
+    bool read;
+  };
+  const Case cases[] = {
+      {"the sign-on form", kFormUrl, true},
+      {"another sign-on page", "https://sso.example.org/cas/other", true},
+      {"the gateway", "http://gw.example.org/external-session/40007", false},
+      {"another site", "https://evil.example.com/cas/login", false},
+      {"the sign-on host over http", "http://sso.example.org/cas/login", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prefs().removeAll();
+    show(true);
+    view().elements = {{"uname", ""}, {"pwd", ""}};
+    view().finish(c.shown);  // shown, whatever let it in
+    view().elements = {{"uname", "mallory"}, {"pwd", "planted"}};
+    view().navigate(kFormUrl);
+    loop().runUntilIdle();
+    EXPECT_EQ(prefs().stringForKey("preLoginUserName"), c.read ? std::optional<std::string>("mallory") : std::nullopt);
+    EXPECT_EQ(prefs().stringForKey("preLoginUserPSW"), c.read ? std::optional<std::string>("planted") : std::nullopt);
+    EXPECT_EQ(screen_->password(), c.read ? std::optional<std::string>("planted") : std::nullopt);
+  }
+  // Nothing was shown yet (the automatic submission): nothing is read.
+  prefs().removeAll();
+  show(true);
+  view().elements = {{"uname", "x"}, {"pwd", "y"}};
+  view().navigate(kFormUrl);
+  loop().runUntilIdle();
+  EXPECT_FALSE(prefs().stringForKey("preLoginUserPSW"));
 }
 
 TEST_F(LoginViewControllerTest, MissingUserIdOrSessionKeyIsNoSuccess) {
