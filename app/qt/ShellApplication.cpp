@@ -58,7 +58,9 @@ QString ShellOptions::usage() {
          "                 on stderr when it does not load within 90 s)\n"
          "  --version      print the version and exit\n"
          "  --help         print this and exit\n"
-         "There are no built-in servers: without --server or --config the window says how to configure them.\n"
+         "There are no built-in servers: they are read from /etc/quizdeck/quizdeck.conf, then\n"
+         "~/.config/quizdeck/quizdeck.conf, then --config, then --server (see quizdeck(1)); without any,\n"
+         "the window says how to configure them.\n"
          "A quizdeck://login*&*NAME*&*PASSWORD address hands a sign-on to the window (see quizdeck(1)).\n";
 }
 
@@ -100,7 +102,10 @@ std::optional<ShellOptions> ShellOptions::parse(const QStringList& arguments, QS
       return fail("not a quizdeck: address: " + arg);
     }
   }
-  // The one place the server configuration is put together.
+  // The one place the server configuration is put together: the
+  // organisation's file, the user's, then the command line.
+  sources.standardFiles = {platform::desktop::XdgPaths::systemConfigFile(),
+                           platform::desktop::XdgPaths::userConfigFile(options.home)};
   std::string reason;
   auto servers = ServerConfig::load(sources, &reason);
   if (!servers) return fail(QString::fromStdString(reason));

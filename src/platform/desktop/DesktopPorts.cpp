@@ -176,6 +176,17 @@ XdgPaths::XdgPaths(std::optional<std::filesystem::path> home, std::filesystem::p
   std::filesystem::permissions(data_, std::filesystem::perms::owner_all, ec);
 }
 
+std::filesystem::path XdgPaths::systemConfigFile() {
+  return env("QUIZDECK_SYSTEM_CONFIG").value_or("/etc/quizdeck/quizdeck.conf");
+}
+
+std::filesystem::path XdgPaths::userConfigFile(std::optional<std::filesystem::path> home) {
+  if (!home) home = env("QUIZDECK_HOME");
+  if (home) return std::filesystem::absolute(*home) / ".config/quizdeck/quizdeck.conf";
+  const auto userHome = env("HOME").value_or(std::filesystem::temp_directory_path());
+  return env("XDG_CONFIG_HOME").value_or(userHome / ".config") / "quizdeck/quizdeck.conf";
+}
+
 std::filesystem::path XdgPaths::findResources() {
   if (auto dir = env("QUIZDECK_RESOURCES")) return *dir;
   std::error_code ec;
