@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QLabel>
 #include <QPalette>
@@ -80,6 +82,16 @@ TEST(SheetTest, AlertsAndActionSheetsShowTheDimmedWindowOnAnOpaqueSurfaceThatFol
     const QColor dimmedWhite = corner(sheet);
     EXPECT_EQ(dimmedWhite.alpha(), 255);
     EXPECT_TRUE(near(dimmedWhite, QColor(153, 153, 153))) << dimmedWhite.name().toStdString();
+    if (QGuiApplication::platformName() == "xcb") {
+      // What the X server itself shows there (gui_desktop_x11: Xvfb, no
+      // compositing manager to blend a see-through window).
+      const QPoint at = sheet.mapToGlobal(QPoint(4, 4));
+      QColor shown;
+      EXPECT_TRUE(waitUntil([&] {
+        shown = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+        return near(shown, QColor(153, 153, 153));
+      }, 3000)) << "on the screen: " << shown.name().toStdString();
+    }
 
     // The window behind changes (a clock ticks): within a second or so the
     // sheet shows it.

@@ -8,6 +8,15 @@ if(QUIZDECK_BUILD_GUI)
   add_test(NAME gui_desktop_2x COMMAND gui_desktop --gtest_filter=HighDensity*:Sheet*)
   set_tests_properties(gui_desktop_2x PROPERTIES LABELS gui TIMEOUT 120
     ENVIRONMENT "QT_SCALE_FACTOR=2;QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox")
+  # Sheets on a plain X server, as exam halls run: Xvfb has no compositing
+  # manager, so a see-through window would show black there.
+  find_program(XVFB_RUN xvfb-run)
+  if(XVFB_RUN)
+    add_test(NAME gui_desktop_x11 COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:gui_desktop>
+             --gtest_filter=Sheet*)
+    set_tests_properties(gui_desktop_x11 PROPERTIES LABELS gui TIMEOUT 120
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox")
+  endif()
   # No platform plugin, no display: a terminal over ssh, a package's check.
   foreach(flag version help)
     add_test(NAME quizdeck_${flag} COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
