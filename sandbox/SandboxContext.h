@@ -29,6 +29,14 @@ struct SandboxContext {
   RequestLog& log;
   FaultInjector& faults;
   std::string dataDir;
+  // The secret every /__sandbox/ request must carry in X-Sandbox-Token: a
+  // web page on the same machine can reach the port, but cannot read the
+  // token from the sandbox's standard output.
+  std::string hookToken;
+  // The port the server listens on, set once it is bound; every request's
+  // Host must name it (127.0.0.1:PORT or localhost:PORT), so a page whose
+  // own host name was re-pointed at 127.0.0.1 (DNS rebinding) is refused.
+  int listenPort = 0;
   // Run (in registration order) by POST /__sandbox/reset. Register before
   // the server starts listening.
   std::vector<std::function<void()>> resetHooks;
@@ -40,6 +48,17 @@ struct SandboxContext {
 // injected HTTP status (a fault rule on a request with a body): a handler
 // with side effects returns at once, as if the server had failed before it.
 bool statusFaultPending();
+
+// True when `host` (a Host header) names this server: 127.0.0.1:PORT or
+// localhost:PORT, nothing else.
+bool hostIsOurs(std::string_view host, int port);
+
+// True when `given` equals `token` (a non-empty token), compared in time
+// independent of where they differ.
+bool hookTokenMatches(std::string_view given, std::string_view token);
+
+// A fresh random token: 32 hex digits from the kernel's random source.
+std::string makeHookToken();
 
 // Milliseconds since 1970 from the real clock (the sandbox is a server).
 int64_t nowMilliseconds();

@@ -82,9 +82,7 @@ SandboxState::SandboxState(SandboxCatalog catalog, std::string statePath)
     }
     std::cerr << "sandbox: ignoring unreadable state file " << statePath_ << "\n";
   }
-  std::lock_guard lock(mutex_);
-  data_ = freshData();
-  saveLocked();
+  saveThrough(changeLocked([this] { data_ = freshData(); }));
 }
 
 nlohmann::json SandboxState::defaultConfig() {
@@ -148,27 +146,48 @@ nlohmann::json SandboxState::freshData() const {
 }
 
 void SandboxState::reset() {
-  std::lock_guard lock(mutex_);
-  data_ = freshData();
-  config_ = defaultConfig();
-  saveLocked();
+  saveThrough(changeLocked([this] {
+    data_ = freshData();
+    config_ = defaultConfig();
+  }));
 }
 
-void SandboxState::saveLocked() {
+void SandboxState::saveThrough(uint64_t change) {
   if (statePath_.empty()) return;
+  std::lock_guard saving(saveMutex_);
+  // A save that started after this change was made has already written it.
+  if (saved_ >= change) return;
+  std::string text;
+  uint64_t covered = 0;
+  {
+    std::lock_guard lock(mutex_);
+    text = data_.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+    covered = changes_;
+  }
+  // Written without the state lock: requests go on being served meanwhile.
+  if (writeFile(text)) saved_ = covered;
+}
+
+// Temporary file, then rename: a reader (or a restart) sees the old state or
+// the new one, never half of one. Callers keep to one writer at a time.
+bool SandboxState::writeFile(const std::string& text) const {
   const std::string temporary = statePath_ + ".tmp";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << data_.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out << text;
     out.flush();
     if (!out) {
       std::cerr << "sandbox: cannot write " << temporary << "\n";
-      return;
+      return false;
     }
   }
   std::error_code error;
   std::filesystem::rename(temporary, statePath_, error);
-  if (error) std::cerr << "sandbox: cannot replace " << statePath_ << ": " << error.message() << "\n";
+  if (error) {
+    std::cerr << "sandbox: cannot replace " << statePath_ << ": " << error.message() << "\n";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace quizdeck::sandbox

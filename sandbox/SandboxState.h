@@ -10,10 +10,16 @@
 // too; they are not persisted and a reset restores their defaults.
 //
 // Thread-safe: every access runs under one lock through read()/write().
+// Saving does not hold that lock while the file is written, and writers that
+// arrive while a save is under way share the next one: many candidates
+// submitting at once cost a few saves, not one each, and readers (the exam
+// list, the session-key check) are not kept waiting for the disk.
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -53,15 +59,19 @@ class SandboxState final {
     return f(static_cast<const nlohmann::json&>(data_), static_cast<const nlohmann::json&>(config_));
   }
 
-  // Runs f(json& data, json& config) under the lock, then saves the state file.
+  // Runs f(json& data, json& config) under the lock, then returns once the
+  // state file holds the change (a reply that tells of a change is sent only
+  // after it is saved, so a restart never forgets what a client was told).
   template <class F>
   auto write(F&& f) {
-    std::lock_guard lock(mutex_);
-    struct SaveOnExit {
-      SandboxState& state;
-      ~SaveOnExit() { state.saveLocked(); }
-    } save{*this};
-    return f(data_, config_);
+    using Result = decltype(f(data_, config_));
+    if constexpr (std::is_void_v<Result>) {
+      saveThrough(changeLocked([&] { f(data_, config_); }));
+    } else {
+      std::optional<Result> result;
+      saveThrough(changeLocked([&] { result.emplace(f(data_, config_)); }));
+      return std::move(*result);
+    }
   }
 
   // Back to the fresh demo state and the default settings.
@@ -69,13 +79,30 @@ class SandboxState final {
 
  private:
   nlohmann::json freshData() const;
-  void saveLocked();
+
+  // Runs `change` under the lock and numbers it; returns its number.
+  template <class Change>
+  uint64_t changeLocked(Change&& change) {
+    std::lock_guard lock(mutex_);
+    change();
+    return ++changes_;
+  }
+
+  // Returns once the state file holds change number `change` (at once
+  // without a state file). One save at a time; a save takes the state as it
+  // is when it starts, so it also covers every change numbered before then.
+  void saveThrough(uint64_t change);
+  bool writeFile(const std::string& text) const;
 
   const SandboxCatalog catalog_;
   const std::string statePath_;
   mutable std::mutex mutex_;
   nlohmann::json data_;
   nlohmann::json config_;
+  uint64_t changes_ = 0;  // under mutex_: changes made so far
+
+  std::mutex saveMutex_;  // one save at a time, taken before mutex_
+  uint64_t saved_ = 0;    // under saveMutex_: changes the state file holds
 };
 
 }  // namespace quizdeck::sandbox

@@ -67,10 +67,24 @@ void registerTestHooks(SandboxContext& context) {
   RequestLog& log = context.log;
   FaultInjector& faults = context.faults;
 
-  context.server.set_pre_routing_handler([&log, &faults](const httplib::Request& request,
-                                                         httplib::Response& response) {
+  context.server.set_pre_routing_handler([&context, &faults](const httplib::Request& request,
+                                                             httplib::Response& response) {
     pendingCut = -1;
     pendingStatus = 0;
+    // Every route: only requests addressed to this server by its own name.
+    if (!hostIsOurs(request.get_header_value("Host"), context.listenPort)) {
+      response.status = 421;
+      response.set_content("this server answers only to 127.0.0.1:" + std::to_string(context.listenPort) +
+                               " and localhost:" + std::to_string(context.listenPort),
+                           "text/plain; charset=utf-8");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    // The hooks steer the whole server: only whoever started it may use them.
+    if (request.path.rfind("/__sandbox/", 0) == 0 &&
+        !hookTokenMatches(request.get_header_value("X-Sandbox-Token"), context.hookToken)) {
+      replyJson(response, {{"error", "missing or wrong X-Sandbox-Token"}}, 403);
+      return httplib::Server::HandlerResponse::Handled;
+    }
     const auto rule = faults.take(request.method, request.path);
     if (!rule) return httplib::Server::HandlerResponse::Unhandled;
     if (rule->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rule->delayMs));

@@ -1,7 +1,9 @@
 // quizdeck-sandbox: the organisation's servers on one local port.
 //   quizdeck-sandbox [--port N] [--data DIR] [--state FILE] [--threads N]
+//                    [--hook-token-file FILE]
 // Prints "listening on http://127.0.0.1:PORT" as its first line once it
-// accepts connections; SIGINT or SIGTERM stop it cleanly.
+// accepts connections, and "hook token: TOKEN" as its second (the secret the
+// test hooks ask for); SIGINT or SIGTERM stop it cleanly.
 //   quizdeck-sandbox --port N --print-config
 // Prints the client's configuration file (quizdeck.conf) naming this
 // sandbox at port N as every server of the organisation, and exits.
@@ -10,6 +12,8 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstdio>
@@ -69,9 +73,20 @@ void widenListenBacklog(int port) {
 }
 
 int usage() {
-  std::cerr << "usage: quizdeck-sandbox [--port N] [--data DIR] [--state FILE] [--threads N]\n"
+  std::cerr << "usage: quizdeck-sandbox [--port N] [--data DIR] [--state FILE] [--threads N]"
+               " [--hook-token-file FILE]\n"
                "       quizdeck-sandbox --port N --print-config\n";
   return 2;
+}
+
+// Writes the hook token where only this user can read it.
+bool writeTokenFile(const std::string& path, const std::string& token) {
+  const mode_t old = umask(077);
+  FILE* file = std::fopen(path.c_str(), "w");
+  umask(old);
+  if (!file) return false;
+  const bool ok = std::fprintf(file, "%s\n", token.c_str()) > 0;
+  return std::fclose(file) == 0 && ok;
 }
 
 // The client's configuration for a sandbox at `port` of this machine, in the
@@ -94,6 +109,7 @@ int main(int argc, char** argv) {
   int threads = 48;
   std::string dataDir = defaultDataDir(argv[0]);
   std::string statePath;
+  std::string tokenFile;
   bool printConfig = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -109,6 +125,8 @@ int main(int argc, char** argv) {
       dataDir = value;
     } else if (argument == "--state") {
       statePath = value;
+    } else if (argument == "--hook-token-file") {
+      tokenFile = value;
     } else if (argument == "--threads") {
       threads = std::max(2, std::atoi(value.c_str()));
     } else {
@@ -147,7 +165,11 @@ int main(int argc, char** argv) {
   FaultInjector faults;
   httplib::Server server;
   server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-  SandboxContext context{server, state, papers, log, faults, dataDir, {}};
+  // A reply goes out as a header write and a body write; with Nagle's
+  // algorithm the body waits for the client's delayed ACK of the header
+  // (40 ms on Linux) on every page, form and package.
+  server.set_tcp_nodelay(true);
+  SandboxContext context{server, state, papers, log, faults, dataDir, makeHookToken(), 0, {}};
   registerAllModules(context);
 
   const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
@@ -156,6 +178,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  context.listenPort = bound;
+  if (!tokenFile.empty() && !writeTokenFile(tokenFile, context.hookToken)) {
+    std::cerr << "quizdeck-sandbox: cannot write the hook token to " << tokenFile << "\n";
+    return 1;
+  }
   widenListenBacklog(bound);
   server.set_keep_alive_max_count(100);
 
@@ -166,7 +193,7 @@ int main(int argc, char** argv) {
     closeClientConnections(bound);
   });
 
-  std::printf("listening on http://127.0.0.1:%d\n", bound);
+  std::printf("listening on http://127.0.0.1:%d\nhook token: %s\n", bound, context.hookToken.c_str());
   std::fflush(stdout);
   std::cerr << "quizdeck-sandbox: data " << dataDir << (statePath.empty() ? "" : ", state " + statePath) << "\n";
 

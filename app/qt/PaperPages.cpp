@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -84,16 +87,23 @@ class PaperPages::SchemeHandler final : public QWebEngineUrlSchemeHandler {
       job->fail(QWebEngineUrlRequestJob::UrlNotFound);
       return;
     }
-    QFile in(QString::fromStdString(file->string()));
-    if (!in.open(QIODevice::ReadOnly) || in.size() > kMaxFileBytes) {
+    // This runs on the window's thread: a page is read whole only up to
+    // what a question page can be; other files are handed to the engine
+    // open, and it reads them on its own.
+    auto* in = new QFile(QString::fromStdString(file->string()), job);
+    const QByteArray type = mimeTypeOf(*file);
+    const bool page = type == "text/html";
+    if (!in->open(QIODevice::ReadOnly) || in->size() > (page ? kMaxPageBytes : kMaxFileBytes)) {
+      log::warn("paper file refused: {} bytes", in->size());
       job->fail(QWebEngineUrlRequestJob::RequestFailed);
       return;
     }
-    const QByteArray type = mimeTypeOf(*file);
-    QByteArray bytes = in.readAll();
-    if (type == "text/html") bytes = withPolicy(bytes);
+    if (!page) {
+      job->reply(type, in);
+      return;
+    }
     auto* buffer = new QBuffer(job);
-    buffer->setData(bytes);
+    buffer->setData(withPolicy(in->readAll()));
     job->reply(type, buffer);
   }
 
@@ -121,10 +131,17 @@ class PaperPages::Interceptor final : public QWebEngineUrlRequestInterceptor {
   }
 };
 
-// Stays inside the package it first showed.
+// Stays inside the package it first showed, and is granted nothing.
 class PaperPages::Page final : public QWebEnginePage {
  public:
-  Page(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+  Page(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+    connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
+      log::warn("paper page asked for feature {}; denied", static_cast<int>(feature));
+      setFeaturePermission(origin, feature, PermissionDeniedByUser);
+    });
+    connect(this, &QWebEnginePage::fullScreenRequested, this,
+            [](QWebEngineFullScreenRequest request) { request.reject(); });
+  }
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
@@ -189,6 +206,34 @@ PaperPages::PaperPages() {
   settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
   settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
   settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+  settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+  settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+  settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+  settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+  settings->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
+  settings->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
+  // The engine has no switch for WebRTC itself: before any script of the
+  // page (or of a frame inside it) runs, its entry points are taken away for
+  // good, with those of geolocation, media devices and notifications.
+  QWebEngineScript noDevices;
+  noDevices.setName("quizdeck-paper-no-devices");
+  noDevices.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  noDevices.setWorldId(QWebEngineScript::MainWorld);
+  noDevices.setRunsOnSubFrames(true);
+  noDevices.setSourceCode(QStringLiteral(R"js((() => {
+  const gone = (target, name) => {
+    try { Object.defineProperty(target, name, {get() { return undefined; }, set() {}, configurable: false}); } catch (e) {}
+  };
+  for (const name of ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel', 'RTCSessionDescription',
+                      'RTCIceCandidate', 'RTCRtpSender', 'RTCRtpReceiver', 'RTCRtpTransceiver', 'Notification']) {
+    gone(window, name);
+  }
+  for (const name of ['geolocation', 'mediaDevices', 'getUserMedia', 'webkitGetUserMedia', 'clipboard',
+                      'permissions']) {
+    gone(Navigator.prototype, name);
+  }
+})();)js"));
+  profile_->scripts()->insert(noDevices);
 }
 
 PaperPages::~PaperPages() = default;

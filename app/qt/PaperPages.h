@@ -14,7 +14,10 @@
 //     file, ...) are blocked, and whose pages carry a content security
 //     policy allowing their own package only;
 //   - in pages that refuse every navigation out of their package and open
-//     no windows.
+//     no windows;
+//   - without what a question never needs: WebRTC (which tells a page the
+//     machine's local addresses), geolocation, notifications, camera and
+//     microphone, screen capture, clipboard reading, full screen, plugins.
 //
 // To show a package page (the question pager): take a page from makePage()
 // and load pageUrl(packageDirectory, pageFile) into it, e.g.
@@ -42,8 +45,11 @@ class PaperPages final : public QObject {
   Q_OBJECT
  public:
   static constexpr const char* kScheme = "quizdeck-paper";
-  // Bytes of the largest file a page may load.
-  static constexpr qint64 kMaxFileBytes = 64ll * 1024 * 1024;
+  // Bytes of the largest page (HTML, read whole to add its policy) and of
+  // the largest other file (pictures, scripts; streamed to the engine) a
+  // question page may load.
+  static constexpr qint64 kMaxPageBytes = 2ll * 1024 * 1024;
+  static constexpr qint64 kMaxFileBytes = 16ll * 1024 * 1024;
 
   // Makes the scheme known to the web engine. Runs by itself before main()
   // (the engine must learn schemes before any of its objects exists); safe

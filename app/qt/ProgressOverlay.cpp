@@ -1,14 +1,20 @@
 #include "ProgressOverlay.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include "views/Accessibility.h"
 
 namespace quizdeck::qt {
 
 ProgressOverlay::ProgressOverlay(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents, false);
   setObjectName("progressOverlay");
+  // A screen reader speaks each message as it appears, and finds it in the
+  // window while it is shown.
+  Accessibility::markNotification(this);
   spin_.setInterval(80);
   connect(&spin_, &QTimer::timeout, this, [this] {
     angle_ = (angle_ + 30) % 360;
@@ -31,6 +37,12 @@ void ProgressOverlay::present(Kind kind, const QString& text, double seconds) {
     dismiss_.start(static_cast<int>(seconds * 1000));
   }
   place();
+  setAccessibleName(text);
+  if (isVisible()) {
+    // A message that replaces the one shown appears anew.
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+  }
   show();
   raise();
   update();

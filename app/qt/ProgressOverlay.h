@@ -1,6 +1,8 @@
 #pragma once
 // The application-wide progress overlay: a dark rounded card in the middle of
-// the window with a spinner, a check mark or a cross above a short text.
+// the window with a spinner, a check mark or a cross above a short text. For
+// assistive technology it is a notification named by its text, spoken as it
+// appears (views/Accessibility.h).
 
 #include <QTimer>
 #include <QWidget>

@@ -88,7 +88,7 @@ QrPictureResult decodeQrPicture(const QString& path) {
   reader.setAutoTransform(true);
   // Refuse pictures that would need absurd amounts of memory once decoded.
   const QSize size = reader.size();
-  if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > 100'000'000) {
+  if (qrPictureTooLarge(size)) {
     result.error = QStringLiteral("图片太大");
     return result;
   }

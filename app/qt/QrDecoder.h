@@ -3,6 +3,7 @@
 // chosen or dropped by the user. Thread-safe (no shared state).
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <string>
@@ -22,6 +23,12 @@ struct QrPictureResult {
   QString error;  // empty on success (also when the picture holds no code)
 };
 inline constexpr qint64 kMaxQrPictureBytes = 32 * 1024 * 1024;
+// The most pixels a QR picture may have (a 48-megapixel photo): checked from
+// the file's header before it is decoded, and on pictures handed over whole.
+inline constexpr qint64 kMaxQrPicturePixels = 48'000'000;
+inline bool qrPictureTooLarge(const QSize& size) {
+  return size.isValid() && static_cast<qint64>(size.width()) * size.height() > kMaxQrPicturePixels;
+}
 QrPictureResult decodeQrPicture(const QString& path);
 
 }  // namespace quizdeck::qt

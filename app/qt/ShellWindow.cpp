@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QSettings>
 #include <QStackedLayout>
+#include <QTimer>
 
+#include "views/Accessibility.h"
 #include "views/ScreenView.h"
 #include "views/ViewRegistry.h"
 #include "views/WebViewOwner.h"
@@ -16,6 +18,7 @@ ShellWindow::ShellWindow(OAKWindow& window, std::shared_ptr<WebViewOwner> webVie
       webViews_(std::move(webViews)),
       context_(ViewRegistry::shared(), *webViews_, this) {
   setWindowTitle("Quizdeck");
+  Accessibility::install();
   setAccessibleName("Quizdeck");
   resize(kDefaultSize);
   setMinimumSize(kMinimumSize);
@@ -71,6 +74,9 @@ void ShellWindow::showRoot() {
     rootView_ = context_.makeView(root);
     stack_->addWidget(rootView_);
     stack_->setCurrentWidget(rootView_);
+    // The new root's first screen takes the focus once it is laid out (after
+    // sign-on: the exam list).
+    QTimer::singleShot(0, rootView_, [view = rootView_] { view->arrive(); });
   }
   Q_EMIT rootChanged();
 }

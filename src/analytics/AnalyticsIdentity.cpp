@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/Platform.h"
+#include "support/JsonReader.h"
 #include "support/Log.h"
 
 namespace quizdeck {
@@ -36,7 +37,7 @@ crypto::Md5Digest AnalyticsIdentity::identityDigest() {
 nlohmann::json AnalyticsIdentity::idTracking() {
   nlohmann::json saved = nlohmann::json::object();
   if (auto text = platform::preferences().stringForKey(kIdTrackingKey)) {
-    auto parsed = nlohmann::json::parse(*text, nullptr, false);
+    auto parsed = support::JsonReader::parse(*text);
     if (parsed.is_object() && parsed.contains("snapshots") && parsed["snapshots"].is_object()) {
       saved = std::move(parsed["snapshots"]);
     } else {

@@ -40,9 +40,16 @@ void QZClockView::timeFired() {
   const bool warn30 = t > 0 && t <= kWarningSeconds && whole == 30;
   const bool timeout = t <= 0;
   if (timeout) invalidateTimer();
-  if (warn30 || timeout) {
+  // Heard by a candidate who cannot see the clock turn yellow, at the same
+  // ticks: the warning look (15 minutes), 5 minutes, 30 seconds, the end.
+  const char* spoken = timeout             ? "考试时间已到"
+                       : warn30            ? "考试时间还剩30秒"
+                       : whole == 300      ? "考试时间还剩5分钟"
+                       : whole == static_cast<std::int64_t>(kWarningSeconds) ? "考试时间还剩15分钟"
+                                           : nullptr;
+  if (spoken) {
     ++announcementCount_;
-    announcement_ = timeout ? "考试时间已到" : "考试时间还剩30秒";
+    announcement_ = spoken;
   }
   // The display is up to date before anyone hears of the tick; an observer
   // may stop or even destroy the clock.

@@ -74,8 +74,9 @@ class QZClockView final {
   static std::optional<Font> font();
   // The remaining time as read aloud: "剩余时间 12分05秒".
   std::string accessibleText() const;
-  // Counts the announcements assistive technology should make (the
-  // 30-second warning, the end of the time), with the newest text.
+  // Counts the announcements assistive technology should make (at 15
+  // minutes, 5 minutes and 30 seconds left, and at the end of the time),
+  // with the newest text.
   int announcementCount() const { return announcementCount_; }
   const std::string& announcement() const { return announcement_; }
 

@@ -97,6 +97,8 @@ struct HttpRequest {
   // Cap of a download to outputPath: it fails with kDataLengthExceedsMaximum
   // as soon as the body would grow past this many bytes (at once when the
   // server declares a longer Content-Length). Absent: kDefaultMaxDownloadBytes.
+  // A body kept in memory fails the same way past this cap, when it is below
+  // the queue's own limit for such bodies.
   std::optional<std::uint64_t> maxDownloadBytes;
   // Free space a download must leave on the disk of outputPath; it fails
   // with kOutOfSpace before it would eat into it. Absent:

@@ -37,7 +37,9 @@ QZMineViewController::QZMineViewController(UserInfoCall userInfo, std::function<
   initData();
 }
 
-QZMineViewController::~QZMineViewController() = default;
+QZMineViewController::~QZMineViewController() {
+  if (avatarRequest_) avatarRequest_->cancel();
+}
 
 void QZMineViewController::viewWillAppear() { getUserInfo(); }
 
@@ -79,6 +81,7 @@ void QZMineViewController::getUserInfo() {
         auto& page = static_cast<QZMineViewController&>(*self);
         page.user_ = user;
         page.initData();
+        page.loadAvatar();
         page.notifyChanged();
       },
       [](const KELRequestError& error) { log::debug("mine: profile fetch failed: {} {}", error.messageCode, error.message); });
@@ -98,6 +101,48 @@ std::optional<std::filesystem::path> QZMineViewController::iconImage(std::size_t
 std::string QZMineViewController::avatarUrl() const {
   if (!user_ || !user_->photo || user_->photo->empty()) return {};
   return QZHTTPEngine::photoUrlWithPhoto(*user_->photo);
+}
+
+const QZMineViewController::Avatar* QZMineViewController::avatar() const {
+  const std::string url = avatarUrl();
+  for (const auto& avatar : avatars_) {
+    if (avatar.url == url) return &avatar;
+  }
+  return nullptr;
+}
+
+void QZMineViewController::loadAvatar() {
+  const std::string url = avatarUrl();
+  if (url.empty() || url == requestedAvatar_ || avatar()) return;
+  requestedAvatar_ = url;
+  if (avatarRequest_) avatarRequest_->cancel();
+  platform::HttpRequest request;
+  request.url = url;
+  request.maxDownloadBytes = kMaxAvatarBytes;
+  std::weak_ptr<OAKViewController> weak = weak_from_this();
+  avatarRequest_ = platform::httpQueue().enqueue(
+      std::move(request),
+      [weak, url](const platform::HttpResponse& response) {
+        if (auto self = weak.lock()) static_cast<QZMineViewController&>(*self).avatarArrived(url, response.text);
+      },
+      [url](const platform::HttpError& error) {
+        log::debug("mine: avatar {} not loaded: {} {}", url, error.code, error.description);
+      });
+}
+
+void QZMineViewController::avatarArrived(const std::string& url, const std::string& bytes) {
+  avatarRequest_.reset();
+  const auto header = support::readImageHeader(bytes);
+  if (!header) {
+    log::warn("mine: avatar {} is no PNG or JPEG picture; not shown", url);
+    return;
+  }
+  if (header->width > kMaxAvatarSide || header->height > kMaxAvatarSide) {
+    log::warn("mine: avatar {} is {}x{} pixels, larger than an avatar; not shown", url, header->width, header->height);
+    return;
+  }
+  avatars_.push_back(Avatar{url, *header, bytes});
+  notifyChanged();
 }
 
 void QZMineViewController::didSelectRow(std::size_t section, std::size_t row) {

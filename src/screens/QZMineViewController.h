@@ -11,6 +11,13 @@
 // rebuilt; a failed fetch changes nothing and shows nothing. A reply for a
 // user who is no longer the signed-in one is dropped.
 //
+// The avatar: once the profile names a photo, the page fetches it through
+// the platform's request queue (its time-outs; at most kMaxAvatarBytes) and
+// keeps it only when its content is a PNG or JPEG of at most kMaxAvatarSide
+// pixels a side, so the shell decodes nothing else. Fetched avatars are kept
+// by the page, which lives as long as the signed-in session's tabs: nothing
+// of one user's pictures is left for the next.
+//
 // Clearing the cache and signing out each ask first through an action sheet
 // of the platform; "取消" does nothing. Main thread only.
 
@@ -22,6 +29,8 @@
 #include <vector>
 
 #include "core/QZUser.h"
+#include "platform/HttpQueue.h"
+#include "support/ImageHeader.h"
 #include "gateway/KELRequestError.h"
 #include "uikit/OAKTemplateViewController.h"
 
@@ -87,6 +96,17 @@ class QZMineViewController final : public OAKTemplateViewController {
   // profile; empty until then (the placeholder kUserIcon shows).
   std::string avatarUrl() const;
 
+  static constexpr std::uint64_t kMaxAvatarBytes = 2 * 1024 * 1024;
+  static constexpr std::uint32_t kMaxAvatarSide = 2048;
+  // The avatar picture of avatarUrl(), checked as above; none until it has
+  // arrived (or when it was refused).
+  struct Avatar {
+    std::string url;
+    support::ImageHeader header;
+    std::string bytes;
+  };
+  const Avatar* avatar() const;
+
   // A row was chosen (see the sheets above); section 0 does nothing.
   void didSelectRow(std::size_t section, std::size_t row);
   // The sheets' shared answer: `tag` tells which sheet, index 0 the
@@ -98,6 +118,8 @@ class QZMineViewController final : public OAKTemplateViewController {
 
  private:
   void clearCache();
+  void loadAvatar();
+  void avatarArrived(const std::string& url, const std::string& bytes);
 
   UserInfoCall userInfo_;
   std::function<void()> logout_;
@@ -105,6 +127,9 @@ class QZMineViewController final : public OAKTemplateViewController {
   std::vector<std::vector<std::string>> titles_;
   std::vector<std::vector<std::string>> values_;
   std::optional<QZUser> user_;
+  std::vector<Avatar> avatars_;  // every avatar fetched in this session
+  std::string requestedAvatar_;
+  std::shared_ptr<platform::HttpOperation> avatarRequest_;
 };
 
 }  // namespace quizdeck

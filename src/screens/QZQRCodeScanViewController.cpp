@@ -1,6 +1,11 @@
 #include "screens/QZQRCodeScanViewController.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "core/QZHTTPEngine.h"
+#include "core/ServerConfig.h"
+#include "support/WebAddress.h"
 #include "core/QZNotifications.h"
 #include "platform/Platform.h"
 #include "support/Log.h"
@@ -11,8 +16,32 @@ namespace quizdeck {
 namespace {
 
 constexpr const char* kExamIdKey = "examid";
-constexpr const char* kExamIdPrefix = "examid=";
 constexpr const char* kStoppedText = "已停止扫描";
+constexpr std::size_t kMaxExamIdLength = 64;
+
+// "scheme://host:port" of an http(s) address; empty when it is not one, or
+// when it has a user part ("trusted.example@evil.example" names another
+// host to whoever reads it).
+std::string originOf(const std::string& address) {
+  const std::size_t hostStart = address.find("://");
+  if (hostStart == std::string::npos) return {};
+  const std::string authority = address.substr(hostStart + 3, address.find_first_of("/?#", hostStart + 3) - hostStart - 3);
+  if (authority.find('@') != std::string::npos) return {};
+  const auto parsed = support::WebAddress::parse(address);
+  if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https")) return {};
+  return parsed->origin();
+}
+
+bool soundExamId(const std::string& id) {
+  return !id.empty() && id.size() <= kMaxExamIdLength && std::all_of(id.begin(), id.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '_';
+  });
+}
+
+std::vector<std::string> configuredBases() {
+  const ServerConfig& config = ServerConfig::current();
+  return {config.ssoBase, config.gatewayBase, config.portalBase, config.userPortalBase, config.autoUpdateBase};
+}
 
 // The reply's values are texts; a number is read as its decimal text.
 std::string replyText(const nlohmann::json& reply, const char* key) {
@@ -36,7 +65,12 @@ QZQRCodeScanViewController::SignupCall serviceSignup() {
 QZQRCodeScanViewController::QZQRCodeScanViewController() : QZQRCodeScanViewController(serviceSignup()) {}
 
 QZQRCodeScanViewController::QZQRCodeScanViewController(SignupCall signup)
-    : signup_(std::move(signup)), scanView_(std::make_shared<TLScanView>(kDefaultWidth, kDefaultHeight)) {
+    : QZQRCodeScanViewController(std::move(signup), configuredBases()) {}
+
+QZQRCodeScanViewController::QZQRCodeScanViewController(SignupCall signup, std::vector<std::string> bases)
+    : signup_(std::move(signup)),
+      bases_(std::move(bases)),
+      scanView_(std::make_shared<TLScanView>(kDefaultWidth, kDefaultHeight)) {
   setTitle(kTitle);
   statusText_ = kWaitingText;
 }
@@ -74,23 +108,61 @@ void QZQRCodeScanViewController::showCameraAlert() {
   });
 }
 
+std::optional<std::string> QZQRCodeScanViewController::examIdFromCode(const std::string& text,
+                                                                     const std::vector<std::string>& bases) {
+  const std::string origin = originOf(text);
+  if (origin.empty()) return std::nullopt;
+  const bool ours = std::any_of(bases.begin(), bases.end(),
+                                [&](const std::string& base) { return !base.empty() && originOf(base) == origin; });
+  if (!ours) return std::nullopt;
+  const std::size_t queryStart = text.find('?');
+  if (queryStart == std::string::npos) return std::nullopt;
+  const std::string query = text.substr(queryStart + 1, text.find('#', queryStart) - queryStart - 1);
+  std::optional<std::string> examId;
+  for (std::size_t at = 0; at <= query.size();) {
+    const std::size_t end = std::min(query.find('&', at), query.size());
+    const std::string field = query.substr(at, end - at);
+    const std::size_t equals = field.find('=');
+    if (equals != std::string::npos && field.substr(0, equals) == kExamIdKey) examId = field.substr(equals + 1);
+    at = end + 1;
+  }
+  if (!examId || !soundExamId(*examId)) return std::nullopt;
+  return examId;
+}
+
+std::string QZQRCodeScanViewController::confirmMessage(const std::string& examId, const std::string& text) {
+  return "报名考试：" + examId + "\n来自：" + originOf(text);
+}
+
 bool QZQRCodeScanViewController::handleScanResult(const std::string& text) {
   log::debug("二维码扫描结果是:{}", text);
-  if (text.find(kExamIdKey) == std::string::npos) {
+  const auto examId = examIdFromCode(text, bases_);
+  if (!examId) {
     platform::presenter().showError(kBadCode);
     setStatus(kBadCode);
     return true;
   }
-  const std::size_t at = text.rfind(kExamIdPrefix);
-  const std::string examId = at == std::string::npos ? text : text.substr(at + std::char_traits<char>::length(kExamIdPrefix));
-  log::debug("二维码扫描结果是:{}", examId);
-  if (examId.empty()) {
-    platform::presenter().showError(kBadCode);
-    setStatus(kBadCode);
-    return true;
-  }
-  signupWithExamId(examId);
+  log::debug("二维码扫描结果是:{}", *examId);
+  askBeforeSignup(*examId, text);
   return false;
+}
+
+void QZQRCodeScanViewController::askBeforeSignup(const std::string& examId, const std::string& text) {
+  setStatus(confirmMessage(examId, text));
+  std::weak_ptr<OAKViewController> weak = weak_from_this();
+  platform::presenter().showAlert(kConfirmTitle, confirmMessage(examId, text), {kConfirmCancel, kConfirmSignup}, 0,
+                                  [weak, examId](int index) {
+                                    auto self = std::static_pointer_cast<QZQRCodeScanViewController>(weak.lock());
+                                    if (!self) return;
+                                    if (index == 1) {
+                                      self->pendingRetries_ = 0;
+                                      self->signupWithExamId(examId);
+                                      return;
+                                    }
+                                    // Not now: back to scanning, nothing sent.
+                                    self->setStatus(kWaitingText);
+                                    self->attemptEnded(true);
+                                  });
 }
 
 void QZQRCodeScanViewController::signupWithExamId(const std::string& examId) {
@@ -127,7 +199,16 @@ void QZQRCodeScanViewController::onSignupReply(const std::string& examId, const 
     return;
   }
   if (code == "10000" && data == "1") {
-    // Still being processed: ask again in a second, for as long as it lasts.
+    if (pendingRetries_ >= kMaxPendingRetries) {
+      // The service keeps saying "being processed": stop asking, and say
+      // where the outcome will show.
+      presenter.showError(kStillPending);
+      setStatus(kStillPending);
+      attemptEnded(true);
+      return;
+    }
+    ++pendingRetries_;
+    // Still being processed: ask again in a second.
     presenter.showProgress(message);
     setStatus(message.empty() ? std::string(kSigningUpText) : message);
     auto self = std::static_pointer_cast<QZQRCodeScanViewController>(shared_from_this());

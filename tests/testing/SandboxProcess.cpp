@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <thread>
 
 namespace quizdeck::testing {
@@ -19,6 +20,7 @@ namespace quizdeck::testing {
 namespace {
 
 constexpr const char* kListeningPrefix = "listening on http://127.0.0.1:";
+constexpr const char* kTokenPrefix = "hook token: ";
 
 long long millisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
@@ -93,13 +95,15 @@ void SandboxProcess::start(const Options& options) {
   pid_ = pid;
   stdoutFd_ = fds[0];
 
-  // Read the first line: "listening on http://127.0.0.1:PORT".
-  std::string line;
+  // Read the first two lines: "listening on http://127.0.0.1:PORT" and
+  // "hook token: TOKEN".
+  std::string output;
   const auto started = std::chrono::steady_clock::now();
-  while (line.find('\n') == std::string::npos) {
+  auto lineCount = [&output] { return std::count(output.begin(), output.end(), '\n'); };
+  while (lineCount() < 2) {
     const long long left = options.startTimeoutMs - millisecondsSince(started);
     if (left <= 0) {
-      error_ = "sandbox printed no listening line within " + std::to_string(options.startTimeoutMs) + " ms";
+      error_ = "sandbox printed no listening and token lines within " + std::to_string(options.startTimeoutMs) + " ms";
       break;
     }
     pollfd descriptor{stdoutFd_, POLLIN, 0};
@@ -110,21 +114,24 @@ void SandboxProcess::start(const Options& options) {
     const ssize_t count = read(stdoutFd_, buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) {
-      error_ = "sandbox exited before listening (output: \"" + line + "\")";
+      error_ = "sandbox exited before listening (output: \"" + output + "\")";
       break;
     }
-    line.append(buffer, static_cast<size_t>(count));
+    output.append(buffer, static_cast<size_t>(count));
   }
   if (!error_.empty()) {
     stop();
     return;
   }
-  line.erase(line.find('\n'));
-  if (line.rfind(kListeningPrefix, 0) != 0) {
-    error_ = "unexpected first line from sandbox: \"" + line + "\"";
+  const std::string line = output.substr(0, output.find('\n'));
+  std::string tokenLine = output.substr(line.size() + 1);
+  tokenLine.erase(tokenLine.find('\n'));
+  if (line.rfind(kListeningPrefix, 0) != 0 || tokenLine.rfind(kTokenPrefix, 0) != 0) {
+    error_ = "unexpected first lines from sandbox: \"" + output + "\"";
     stop();
     return;
   }
+  hookToken_ = tokenLine.substr(std::strlen(kTokenPrefix));
   port_ = std::atoi(line.c_str() + std::strlen(kListeningPrefix));
   if (port_ <= 0 || port_ > 65535) {
     error_ = "bad port in \"" + line + "\"";

@@ -9,6 +9,7 @@
 //   quizdeck::testing::SandboxProcess sandbox;
 //   ASSERT_TRUE(sandbox.running()) << sandbox.error();
 //   httplib::Client http(sandbox.host(), sandbox.port());
+//   http.set_default_headers({{SandboxProcess::kHookTokenHeader, sandbox.hookToken()}});
 //   ... sandbox.baseUrl() == "http://127.0.0.1:PORT"
 //
 // The binary is <build dir>/sandbox/quizdeck-sandbox; the environment variable
@@ -49,6 +50,11 @@ class SandboxProcess final {
   int port() const { return port_; }
   int pid() const { return pid_; }
 
+  // The secret the sandbox printed at start-up, which its test hooks
+  // (/__sandbox/...) ask for in the header X-Sandbox-Token.
+  const std::string& hookToken() const { return hookToken_; }
+  static constexpr const char* kHookTokenHeader = "X-Sandbox-Token";
+
   // The state file the sandbox keeps exam states and submissions in.
   const std::string& statePath() const { return statePath_; }
   // A scratch directory owned by this object (removed on destruction).
@@ -68,6 +74,7 @@ class SandboxProcess final {
   int port_ = 0;
   int stdoutFd_ = -1;
   std::string baseUrl_;
+  std::string hookToken_;
   std::string statePath_;
   std::string tempDir_;
   std::string error_;

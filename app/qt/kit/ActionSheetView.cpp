@@ -9,6 +9,7 @@
 #include <QVariantAnimation>
 
 #include "kit/KitStyle.h"
+#include "views/Accessibility.h"
 #include "uikit/QZActionSheet.h"
 #include "views/PlainLabel.h"
 
@@ -39,6 +40,9 @@ ActionSheetView::ActionSheetView(std::shared_ptr<platform::PresentedPanel> panel
     : QWidget(host), panel_(std::move(panel)) {
   setAttribute(Qt::WA_TranslucentBackground);
   setFocusPolicy(Qt::StrongFocus);
+  // A panel named by its title: the focus coming onto its first button is
+  // heard with the question the sheet asks.
+  Accessibility::markScreen(this);
   setAccessibleName(QString::fromStdString(panel_->panelTitle()));
   total_ = new QWidget(this);
   card_ = new QWidget(total_);

@@ -3,6 +3,7 @@
 #include <QAccessible>
 
 #include "kit/KitStyle.h"
+#include "views/Accessibility.h"
 #include "views/PlainLabel.h"
 
 namespace quizdeck::qt {
@@ -48,9 +49,8 @@ void ClockView::redraw() {
   if (model_->announcementCount() != announced_) {
     announced_ = model_->announcementCount();
     const QString text = QString::fromStdString(model_->announcement());
-    setAccessibleDescription(text);
-    QAccessibleEvent alert(this, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
+    // Said without moving the focus from the question being answered.
+    Accessibility::announce(this, text);
     Q_EMIT announced(text);
   }
   QAccessibleEvent nameChanged(time_, QAccessible::NameChanged);

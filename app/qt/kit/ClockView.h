@@ -2,8 +2,9 @@
 // Draws the exam clock model: its icon and the remaining time, redrawn in
 // place on every tick (the widgets are made once, so the clock can sit in a
 // navigation bar's title view without the bar being rebuilt). Assistive
-// technology reads "剩余时间 12分05秒"; the 30-second warning and the end of
-// the time are announced as alerts. Main thread only.
+// technology reads "剩余时间 12分05秒"; the warnings at 15 minutes, 5 minutes
+// and 30 seconds and the end of the time are said without moving the focus
+// (views/Accessibility.h). Main thread only.
 
 #include <QLabel>
 #include <QPixmap>

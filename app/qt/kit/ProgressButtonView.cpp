@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kit/KitStyle.h"
+#include "views/Accessibility.h"
 
 namespace quizdeck::qt {
 
@@ -26,8 +27,25 @@ void ProgressButtonView::redraw() {
   const QString title = QString::fromStdString(model_->title());
   setText(title);
   setAccessibleName(title);
-  setAccessibleDescription(QString("下载进度 %1%").arg(std::lround(model_->progress() * 100)));
-  setEnabled(model_->isEnabled());
+  // The description says only what the title does not: how far a download
+  // is, and, on the button that follows a download, that it has finished.
+  const std::int64_t state = model_->state();
+  QString description;
+  if (state == 1) description = QString("下载进度 %1%").arg(std::lround(model_->progress() * 100));
+  else if (state == 2 && (downloaded_ || shownState_ == 1)) description = QString::fromUtf8("下载完成");
+  const bool finished = state == 2 && shownState_ == 1;
+  downloaded_ = state == 2 && !description.isEmpty();
+  shownState_ = state;
+  if (description != accessibleDescription()) setAccessibleDescription(description);
+  // The button keeps the keyboard while it downloads (the model ignores its
+  // taps then): a disabled button would send the focus elsewhere, and the
+  // candidate would have to look for it again.
+  setEnabled(model_->isEnabled() || state == 1);
+  // The end of a download is said, on the button that now goes on.
+  if (finished && isVisible()) {
+    if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+    Accessibility::announce(this, QString::fromUtf8("%1。%2").arg(description, title));
+  }
   update();
 }
 

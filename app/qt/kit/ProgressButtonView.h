@@ -31,6 +31,10 @@ class ProgressButtonView final : public QAbstractButton {
 
   std::shared_ptr<QZProgressButton> model_;
   ChangeSignal::Connection connection_ = 0;
+  // The state last drawn, and whether the button came to state 2 from a
+  // download (its description then says "下载完成").
+  std::int64_t shownState_ = -1;
+  bool downloaded_ = false;
 };
 
 }  // namespace quizdeck::qt

@@ -17,4 +17,12 @@ ListScreenView::ListScreenView(std::shared_ptr<OAKViewController> screen, ViewCo
 
 void ListScreenView::modelChanged() { list_->setRows(rows()); }
 
+void ListScreenView::arrive() {
+  QListView* view = list_->listView();
+  view->setFocus(Qt::OtherFocusReason);
+  // Rows that arrive later are given a current row then (PullListWidget).
+  if (!view->currentIndex().isValid() && view->model()->rowCount() > 0)
+    view->setCurrentIndex(view->model()->index(0, 0));
+}
+
 }  // namespace quizdeck::qt

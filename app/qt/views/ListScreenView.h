@@ -21,6 +21,8 @@ class ListScreenView : public ScreenView {
   Q_OBJECT
  public:
   PullListWidget* list() const { return list_; }
+  // The focus goes to the list, on its current row (the first when none is).
+  void arrive() override;
 
  protected:
   // `table` is the screen's table model; `name` names the list.

@@ -150,8 +150,10 @@ void NavigationBar::showItem(QToolButton* button, const std::optional<OAKBarButt
                                                               : item->imageName;
   if (item->accessibilityLabel.empty() && item->title.empty())
     log::warn("bar button {} has no name for assistive technology", item->imageName);
-  button->setAccessibleName(ViewStyle::text(name).trimmed());  // " 答题卡" is read as "答题卡"
-  button->setToolTip(pixmap.isNull() ? QString() : ViewStyle::text(name));
+  // " 答题卡" is read as "答题卡". No tooltip: Qt would give it to assistive
+  // technology as the description, which would only repeat the name.
+  button->setAccessibleName(ViewStyle::text(name).trimmed());
+  button->setToolTip(QString());
   button->setEnabled(item->enabled);
   button->setCheckable(item->selected);
   button->setChecked(item->selected);

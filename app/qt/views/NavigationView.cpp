@@ -1,11 +1,14 @@
 #include "views/NavigationView.h"
 
+#include <QAccessible>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "uikit/OAKNavigationController.h"
+#include "views/Accessibility.h"
 #include "views/NavigationBar.h"
 #include "views/ViewContext.h"
 #include "views/ViewRegistry.h"
@@ -17,6 +20,8 @@ QUIZDECK_REGISTER_VIEW(OAKNavigationController, NavigationView);
 NavigationView::NavigationView(std::shared_ptr<OAKNavigationController> navigation, ViewContext& context)
     : ScreenView(navigation, context), navigation_(std::move(navigation)) {
   setObjectName("navigationView");
+  // The screens below the top one are not in the tree.
+  Accessibility::markVisibleChildrenOnly(this, QAccessible::Client);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -68,10 +73,27 @@ void NavigationView::modelChanged() {
       view = context().makeView(stack.back());
       content_->addWidget(view);
     }
-    content_->setCurrentWidget(view);
+    if (content_->currentWidget() != view) {
+      content_->setCurrentWidget(view);
+      Accessibility::childAdded(view);
+    }
   }
   followTop(top);
   showBar();
+  // A screen pushed or popped back to takes the focus (once laid out) when
+  // this stack is the one in sight; the window's first screens arrive
+  // through the window.
+  if (top && top != arrivedTop_ && arrivedTop_) {
+    QTimer::singleShot(0, this, [this] {
+      if (isVisible()) arrive();
+    });
+  }
+  if (!arrivedTop_) arrivedTop_ = top;
+}
+
+void NavigationView::arrive() {
+  arrivedTop_ = navigation_->topViewController();
+  if (ScreenView* view = topView()) view->arrive();
 }
 
 void NavigationView::followTop(OAKViewController* top) {

@@ -32,6 +32,7 @@ class NavigationView final : public ScreenView {
   NavigationBar* bar() const { return bar_; }
   // The view of the top screen, or null.
   ScreenView* topView() const;
+  void arrive() override;
 
  protected:
   void modelChanged() override;
@@ -46,6 +47,8 @@ class NavigationView final : public ScreenView {
   std::unordered_map<const OAKViewController*, QPointer<ScreenView>> views_;
   std::shared_ptr<OAKViewController> followed_;
   ChangeSignal::Connection topConnection_ = 0;
+  // The top screen the focus was last brought to.
+  const OAKViewController* arrivedTop_ = nullptr;
 };
 
 }  // namespace quizdeck::qt

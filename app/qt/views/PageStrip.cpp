@@ -1,5 +1,6 @@
 #include "PageStrip.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QChildEvent>
 #include <QEasingCurve>
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include "views/Accessibility.h"
 
 namespace quizdeck::qt {
 namespace {
@@ -26,6 +29,8 @@ constexpr quint64 kVelocityWindowMs = 80;
 PageStrip::PageStrip(QWidget* parent) : QWidget(parent) {
   setObjectName("pageStrip");
   setAttribute(Qt::WA_OpaquePaintEvent, false);
+  // Only the page in sight (and a neighbour while moving) is in the tree.
+  Accessibility::markVisibleChildrenOnly(this, QAccessible::Client);
   animation_ = new QVariantAnimation(this);
   animation_->setDuration(kAnimationMs);
   animation_->setEasingCurve(QEasingCurve::OutCubic);
@@ -79,7 +84,14 @@ void PageStrip::layoutPage(QWidget* page, int position) {
   // sight, not to whatever control comes next in the window.
   QWidget* focus = QApplication::focusWidget();
   const bool hadFocus = page->isVisible() && focus && (page == focus || page->isAncestorOf(focus));
-  page->setVisible(frame.intersects(rect()));
+  const bool inSight = frame.intersects(rect());
+  if (inSight == !page->isHidden()) return;
+  // A page coming into sight is met afresh by assistive technology: what a
+  // screen reader once read of it while it was hidden (invisible) would
+  // otherwise stay, and its review would skip the page.
+  if (inSight) Accessibility::renewIdentity(page);
+  page->setVisible(inSight);
+  if (inSight) Accessibility::childAdded(page);
   if (hadFocus && page->isHidden()) focusToPageInSight_ = true;
 }
 

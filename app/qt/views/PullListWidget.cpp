@@ -191,6 +191,9 @@ void PullListWidget::setRows(std::vector<Row> rows) {
   model_->setRows(std::move(rows));
   list_->verticalScrollBar()->setValue(position);
   if (current >= 0 && current < model_->rowCount({})) list_->setCurrentIndex(model_->index(current));
+  // A list that has the focus always has a current row: the keyboard (and
+  // a screen reader, which reads the current row) is on a row, not nowhere.
+  else if (list_->hasFocus() && model_->rowCount({}) > 0) list_->setCurrentIndex(model_->index(0));
   tableChanged();
 }
 

@@ -7,6 +7,8 @@
 #include <QScrollArea>
 
 #include "ExamViewSupport.h"
+#include "views/Accessibility.h"
+#include "views/ScreenView.h"
 #include "exam/QZExamAnswerViewController.h"
 #include "views/ViewRegistry.h"
 #include "views/PlainLabel.h"
@@ -162,11 +164,26 @@ void QZExamAnswerView::redraw() {
                               .arg(titleColor.name(), ground));
   }
 
+  // Arriving, the candidate hears how many questions are left, and is on
+  // the first of them (or on "交卷" when none is).
+  const bool result = m.isShowResultView();
+  ScreenView::setSpokenSummary(this, result ? QString()
+                                     : m.count() > 0 ? QString::fromUtf8("还有%1题未答").arg(m.count())
+                                                     : QString::fromUtf8("题目已全部作答"));
+  QPushButton* firstOpen = nullptr;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    ScreenView::markArrivalFocus(squares_[i], false);
+    if (!firstOpen && !cells[i].answered && cells[i].enabled) firstOpen = squares_[i];
+  }
+  ScreenView::markArrivalFocus(firstOpen, !result);
+  ScreenView::markArrivalFocus(submit_, !result && !firstOpen);
+
   submit_->setGeometry(qrect(m.submitFrame()));
   submit_->setStyleSheet(QString("QPushButton { background: %1; color: white; font-size: 18px; border: none; }")
                              .arg(qcolor(m.submitColor(), QColor(0x1a, 0x8a, 0x9a)).name()));
 
   if (m.isShowResultView()) {
+    const bool firstShown = !result_;
     if (!result_) buildResult();
     result_->setGeometry(0, 0, w, height());
     result_->raise();
@@ -182,6 +199,14 @@ void QZExamAnswerView::redraw() {
                           .arg(text.right(1).toHtmlEscaped()));
       score_->setAccessibleName(QString::fromUtf8("%1 %2").arg(QString::fromUtf8(QZSubmitSuccessView::kCaptionText), text));
     }
+    // The controls of the card lie under the result page now.
+    submit_->hide();
+    grid_->hide();
+    for (QPushButton* square : squares_) square->hide();
+    // The focus goes to the result (the control that had it lies under the
+    // page): a screen reader says "最终结果 panel 您的客观题成绩为 4 分", and
+    // says a score that arrives later as the name of what has the focus.
+    if (firstShown && resultFocus_) resultFocus_->setFocus(Qt::OtherFocusReason);
   }
 }
 
@@ -212,6 +237,7 @@ void QZExamAnswerView::buildResult() {
                       .arg(QString::fromUtf8(QZSubmitSuccessView::kShieldText).toHtmlEscaped()));
     line->setAccessibleName(QString::fromUtf8(QZSubmitSuccessView::kShieldText).trimmed());
     line->setGeometry(qrect(page.shieldFrame));
+    resultFocus_ = line;
   } else {
     auto* caption = new PlainLabel(QString::fromUtf8(QZSubmitSuccessView::kCaptionText), result_);
     caption->setObjectName("scoreCaption");
@@ -223,6 +249,11 @@ void QZExamAnswerView::buildResult() {
     score_->setAlignment(Qt::AlignCenter);
     score_->setTextFormat(Qt::RichText);
     score_->setGeometry(qrect(page.scoreFrame));
+    resultFocus_ = score_;
+  }
+  if (resultFocus_) {
+    resultFocus_->setFocusPolicy(Qt::StrongFocus);
+    resultFocus_->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
   }
   for (std::size_t i = 0; i < page.lines.size(); ++i) {
     auto* line = new PlainLabel(qs(page.lines[i]), result_);

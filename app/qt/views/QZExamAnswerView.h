@@ -6,6 +6,7 @@
 // confirmation, name, phone number, organisation). Positions come from the
 // model's frames; redraws in place on `changed`. Main thread only.
 
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -53,6 +54,8 @@ class QZExamAnswerView final : public QWidget {
   QPushButton* submit_ = nullptr;
   QWidget* result_ = nullptr;
   QLabel* score_ = nullptr;
+  // The line of the result page that takes the focus when it appears.
+  QLabel* resultFocus_ = nullptr;
 };
 
 }  // namespace quizdeck::qt

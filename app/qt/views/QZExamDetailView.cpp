@@ -12,6 +12,7 @@
 #include "exam/QZExamDetailViewController.h"
 #include "uikit/OAKThemeManager.h"
 #include "views/ExamViewSupport.h"
+#include "views/ScreenView.h"
 #include "views/ViewRegistry.h"
 #include "views/PlainLabel.h"
 
@@ -161,6 +162,9 @@ void QZExamDetailView::modelChanged() {
 
   checkbox_->setChecked(m.isAccepted());
   checkbox_->setEnabled(m.isAcceptEnabled());
+  // Arriving here, the candidate agrees first; once agreed, goes on.
+  ScreenView::markArrivalFocus(checkbox_, !m.isAccepted());
+  ScreenView::markArrivalFocus(action_, m.isAccepted());
 }
 
 QUIZDECK_REGISTER_WIDGET_VIEW(QZExamDetailViewController, QZExamDetailView);

@@ -2,7 +2,11 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeySequence>
 #include <QPixmap>
+#include <QPointer>
+#include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -12,6 +16,7 @@
 #include "exam/QZQuestionCell.h"
 #include "kit/ClockView.h"
 #include "uikit/OAKThemeManager.h"
+#include "views/Accessibility.h"
 #include "views/PageStrip.h"
 #include "views/ViewContext.h"
 #include "views/ViewRegistry.h"
@@ -112,6 +117,14 @@ QZExamQuestionView::QZExamQuestionView(std::shared_ptr<QZExamQuestionViewControl
     reported_ = offset;
     model_->scrollViewDidScroll(offset);
   });
+  connect(strip_, &PageStrip::settled, this, [this] {
+    if (arrivalPending_) arriveAtQuestion(0);
+  });
+  // The time left, on request: the clock in the bar is not in the Tab order.
+  auto* timeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+  timeKey->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(timeKey, &QShortcut::activated, this,
+          [this] { Accessibility::announce(this, qs(model_->clockView().accessibleText())); });
   connect(strip_, &PageStrip::resized, this, [this](double width, double height) {
     // The model's screen is the whole phone screen: the 64-point bar above,
     // the step bar below.
@@ -180,6 +193,91 @@ void QZExamQuestionView::modelChanged() {
                                           "#ffffff"))
                             .arg(qs(label.rest).toHtmlEscaped()));
   numberLabel_->setAccessibleName(qs(label.spoken));
+
+  // Another question came into sight while the pager is on screen.
+  const QString spoken = qs(label.spoken);
+  if (!arrivedAt_.isEmpty() && spoken != arrivedAt_ && isVisible()) {
+    arrivedAt_ = spoken;
+    arrivalPending_ = true;
+    if (!strip_->isAnimating()) QTimer::singleShot(0, this, [this] { if (arrivalPending_) arriveAtQuestion(0); });
+  }
+}
+
+void QZExamQuestionView::arrive() {
+  arrivedAt_ = qs(model_->numberLabel().spoken);
+  arrivalPending_ = true;
+  arriveAtQuestion(0);
+}
+
+void QZExamQuestionView::arriveAtQuestion(int attempt) {
+  arrivalPending_ = false;
+  const auto cell = model_->cellForPage(model_->questionIndex());
+  WebViewSlot* slot = nullptr;
+  if (cell && cell->webView()) {
+    if (auto found = slots_.find(cell->webView().get()); found != slots_.end()) slot = found->second;
+  }
+  if (!cell || !slot || !cell->isLoaded()) {
+    // The page is still loading: the question is said once it has loaded.
+    if (attempt < 50) {
+      const int serial = ++arrivalSerial_;
+      QTimer::singleShot(100, this, [this, attempt, serial] {
+        if (serial == arrivalSerial_) arriveAtQuestion(attempt + 1);
+      });
+    }
+    return;
+  }
+  const int serial = ++arrivalSerial_;
+  // Tab goes on from the page to the step buttons below it.
+  QWidget::setTabOrder(slot, preButton_);
+  QWidget::setTabOrder(preButton_, nextButton_);
+  if (isVisible()) slot->setFocus(Qt::OtherFocusReason);
+  const QString number = qs(model_->numberLabel().spoken);
+  QPointer<QZExamQuestionView> self(this);
+  cell->webView()->evaluate(spokenTextScript(), [self, serial, number](std::optional<std::string> text) {
+    // A later arrival speaks for itself.
+    if (!self || serial != self->arrivalSerial_ || !self->isVisible()) return;
+    QString spoken = number;
+    if (text && !text->empty() && *text != "null") spoken += QString::fromUtf8("。") + qs(*text);
+    Accessibility::announce(self, spoken);
+  });
+}
+
+const char* QZExamQuestionView::spokenTextScript() {
+  // The page's text in order, as pieces; a choice (a radio button or a
+  // check box, with its label) is one piece with its state, a text field
+  // one with its content. Hidden elements are not read.
+  return R"JS((function () {
+  function clean(s) { return (s || '').replace(/\s+/g, ' ').trim(); }
+  function shown(e) { var s = window.getComputedStyle(e); return s.display !== 'none' && s.visibility !== 'hidden'; }
+  function isChoice(e) { return e.tagName === 'INPUT' && (e.type === 'radio' || e.type === 'checkbox'); }
+  function textOf(e) {
+    var out = [];
+    e.childNodes.forEach(function (n) {
+      if (n.nodeType === 3) { var t = clean(n.textContent); if (t) out.push(t); }
+      else if (n.nodeType === 1 && shown(n) && !/^(INPUT|TEXTAREA|SELECT|SCRIPT|STYLE)$/.test(n.tagName)) out.push(textOf(n));
+    });
+    return clean(out.join(' '));
+  }
+  var parts = [];
+  function visit(e) {
+    if (e.nodeType === 3) { var t = clean(e.textContent); if (t) parts.push(t); return; }
+    if (e.nodeType !== 1 || !shown(e) || /^(SCRIPT|STYLE|TEMPLATE|HEAD)$/.test(e.tagName)) return;
+    var choice = e.tagName === 'LABEL' ? e.querySelector('input[type=radio],input[type=checkbox]') : (isChoice(e) ? e : null);
+    if (choice) {
+      var label = e.tagName === 'LABEL' ? e : (choice.labels && choice.labels[0]);
+      var name = label ? textOf(label) : '';
+      parts.push((name ? name + '，' : '') + (choice.checked ? '已选' : '未选'));
+      return;
+    }
+    if (e.tagName === 'TEXTAREA' || (e.tagName === 'INPUT' && !/^(hidden|button|submit|reset|image|file)$/.test(e.type))) {
+      parts.push(e.value ? '已填：' + e.value : '未填');
+      return;
+    }
+    e.childNodes.forEach(visit);
+  }
+  if (document.body) visit(document.body);
+  return parts.join('。').replace(/([。？！?!：:，,；;])。/g, '$1');
+})())JS";
 }
 
 QUIZDECK_REGISTER_VIEW(QZExamQuestionViewController, QZExamQuestionView);

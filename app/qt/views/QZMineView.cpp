@@ -3,10 +3,6 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QKeyEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -35,8 +31,6 @@ QFont themeFont(const std::optional<Font>& font, int fallbackSize) {
   return f;
 }
 
-// A photo larger than this is not an avatar: stop reading.
-constexpr qint64 kMaxAvatarBytes = 4 * 1024 * 1024;
 constexpr int kAvatarSide = 50;
 
 }  // namespace
@@ -126,19 +120,13 @@ class MineRow final : public QAbstractButton {
 };
 
 QZMineView::QZMineView(std::shared_ptr<QZMineViewController> model, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)), network_(new QNetworkAccessManager(this)) {
+    : QWidget(parent), model_(std::move(model)) {
   setObjectName("mineScreen");
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, qcolor(model_->backgroundColor(), QColor(0xf2, 0xf2, 0xf2)));
   setPalette(pal);
 
-  if (platform::isInstalled() && platform::current().paths) {
-    auto* cache = new QNetworkDiskCache(this);
-    cache->setCacheDirectory(QString::fromStdString((platform::paths().cachesDir() / "avatars").string()));
-    cache->setMaximumCacheSize(20 * 1024 * 1024);
-    network_->setCache(cache);
-  }
   placeholder_ = pointPixmap(OAKThemeManager::themeImage(QZMineViewController::kUserIcon));
 
   auto* layout = new QVBoxLayout(this);
@@ -166,6 +154,7 @@ QZMineView::QZMineView(std::shared_ptr<QZMineViewController> model, QWidget* par
 QZMineView::~QZMineView() { model_->changed.disconnect(connection_); }
 
 void QZMineView::redraw() {
+  showAvatar();
   for (std::size_t section = 0; section < rows_.size(); ++section) {
     for (std::size_t row = 0; row < rows_[section].size(); ++row) {
       const std::string& title = model_->titles()[section][row];
@@ -175,35 +164,26 @@ void QZMineView::redraw() {
       rows_[section][row]->set(QString::fromStdString(title), QString::fromStdString(value), icon);
     }
   }
-  loadAvatar(QString::fromStdString(model_->avatarUrl()));
 }
 
-void QZMineView::loadAvatar(const QString& url) {
-  if (url.isEmpty() || url == requestedUrl_) return;
-  requestedUrl_ = url;
-  QNetworkRequest request{QUrl(url)};
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-  request.setTransferTimeout(30000);
-  QNetworkReply* reply = network_->get(request);
-  connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-    if (received > kMaxAvatarBytes) reply->abort();
-  });
-  connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-    reply->deleteLater();
-    if (url != requestedUrl_) return;  // a newer address was asked for meanwhile
-    if (reply->error() != QNetworkReply::NoError) {
-      log::debug("mine: avatar {} not loaded: {}", url.toStdString(), reply->errorString().toStdString());
-      return;
-    }
-    QPixmap pixmap;
-    if (!pixmap.loadFromData(reply->readAll())) {
-      log::debug("mine: avatar {} is no picture", url.toStdString());
-      return;
-    }
-    avatar_ = pixmap;
-    loadedUrl_ = url;
-    redraw();
-  });
+// The model keeps only avatars whose content it checked to be a PNG or JPEG
+// of an avatar's size; they are decoded with that format's reader alone.
+void QZMineView::showAvatar() {
+  const QZMineViewController::Avatar* avatar = model_->avatar();
+  const QString url = avatar ? QString::fromStdString(avatar->url) : QString();
+  if (url == loadedUrl_) return;
+  loadedUrl_.clear();
+  avatar_ = QPixmap();
+  if (!avatar) return;
+  const char* format = avatar->header.kind == support::ImageHeader::Kind::png ? "PNG" : "JPG";
+  QPixmap pixmap;
+  if (!pixmap.loadFromData(reinterpret_cast<const uchar*>(avatar->bytes.data()),
+                           static_cast<uint>(avatar->bytes.size()), format)) {
+    log::debug("mine: avatar {} could not be decoded", avatar->url);
+    return;
+  }
+  avatar_ = pixmap;
+  loadedUrl_ = url;
 }
 
 QUIZDECK_REGISTER_WIDGET_VIEW(QZMineViewController, QZMineView);

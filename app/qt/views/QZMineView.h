@@ -3,9 +3,9 @@
 // name), "清除应用缓存" and "关于Quizdeck" with their values and disclosure
 // marks, and the centred "退出当前账号". Every row is a button a person can
 // reach with Tab and press with Space or Enter; its accessible name is its
-// title (the user row: the name). The avatar is loaded from the profile's
-// photo address through a disk cache; the placeholder shows until it
-// arrives and whenever it cannot be loaded.
+// title (the user row: the name). The avatar is the one the page fetched
+// and checked; the placeholder shows until it arrives and whenever there is
+// none.
 
 #include <QPixmap>
 #include <QWidget>
@@ -16,7 +16,6 @@
 #include "screens/QZMineViewController.h"
 
 class QAbstractButton;
-class QNetworkAccessManager;
 class QVBoxLayout;
 
 namespace quizdeck::qt {
@@ -32,20 +31,18 @@ class QZMineView final : public QWidget {
   // The row widgets, by section then row (for tests and assistive tools).
   const std::vector<std::vector<QAbstractButton*>>& rows() const { return buttons_; }
   // Whether the avatar shown is the one loaded from the photo address.
-  bool hasLoadedAvatar() const { return loadedUrl_.size() > 0 && loadedUrl_ == requestedUrl_; }
+  bool hasLoadedAvatar() const { return !loadedUrl_.isEmpty(); }
 
  private:
   void redraw();
-  void loadAvatar(const QString& url);
+  void showAvatar();
 
   std::shared_ptr<QZMineViewController> model_;
   ChangeSignal::Connection connection_ = 0;
   std::vector<std::vector<MineRow*>> rows_;
   std::vector<std::vector<QAbstractButton*>> buttons_;
-  QNetworkAccessManager* network_;
   QPixmap placeholder_;
   QPixmap avatar_;
-  QString requestedUrl_;
   QString loadedUrl_;
 };
 

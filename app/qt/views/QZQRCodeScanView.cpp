@@ -5,11 +5,14 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -27,6 +30,7 @@ QColor qcolor(const Color& c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
 QRectF qrect(const TLScanView::Rect& r) { return QRectF(r.x, r.y, r.width, r.height); }
 
 constexpr const char* kBusyText = "正在报名，请稍候";
+constexpr const char* kReadingText = "正在读取图片…";
 
 }  // namespace
 
@@ -161,7 +165,7 @@ void QZQRCodeScanView::redraw() {
   }
   const bool busy = model_->isSigningUp();
   submitButton_->setEnabled(!busy);
-  pictureButton_->setEnabled(!busy);
+  pictureButton_->setEnabled(!busy && !readingPicture_);
 }
 
 bool QZQRCodeScanView::feed(const std::vector<std::string>& texts) {
@@ -171,14 +175,54 @@ bool QZQRCodeScanView::feed(const std::vector<std::string>& texts) {
 }
 
 bool QZQRCodeScanView::openPicture(const QString& path) {
-  const QrPictureResult picture = decodeQrPicture(path);
-  if (!picture.error.isEmpty()) {
-    platform::presenter().showError(picture.error.toStdString());
+  log::debug("scan: reading {}", path.toStdString());
+  return readOnWorker([path] { return decodeQrPicture(path); });
+}
+
+bool QZQRCodeScanView::openImage(const QImage& image) {
+  return readOnWorker([image] {
+    QrPictureResult result;
+    if (qrPictureTooLarge(image.size())) {
+      result.error = QStringLiteral("图片太大");
+    } else {
+      result.texts = decodeQrCodes(image);
+    }
+    return result;
+  });
+}
+
+// Decoding a large photo takes long enough to freeze the window: it runs on
+// the thread pool, and the result comes back to this view (if it still
+// exists) on the main thread.
+bool QZQRCodeScanView::readOnWorker(std::function<QrPictureResult()> read) {
+  if (readingPicture_ || model_->isSigningUp()) {
+    status_->setText(QString::fromUtf8(kBusyText));
     return false;
   }
-  log::debug("scan: {} code(s) in {}", picture.texts.size(), path.toStdString());
+  readingPicture_ = true;
+  status_->setText(QString::fromUtf8(kReadingText));
+  pictureButton_->setEnabled(false);
+  QPointer<QZQRCodeScanView> guard(this);
+  QThreadPool::globalInstance()->start([guard, read = std::move(read)] {
+    QrPictureResult result = read();
+    QMetaObject::invokeMethod(qApp, [guard, result = std::move(result)] {
+      if (guard) guard->pictureRead(result);
+    }, Qt::QueuedConnection);
+  });
+  return true;
+}
+
+void QZQRCodeScanView::pictureRead(const QrPictureResult& result) {
+  readingPicture_ = false;
+  redraw();
+  if (!result.error.isEmpty()) {
+    status_->setText(result.error);
+    platform::presenter().showError(result.error.toStdString());
+    return;
+  }
+  log::debug("scan: {} code(s) in the picture", result.texts.size());
   // A picture without a code reads as an empty text: "错误的二维码".
-  return feed(picture.texts);
+  feed(result.texts);
 }
 
 bool QZQRCodeScanView::submitText(const QString& text) {
@@ -213,7 +257,7 @@ void QZQRCodeScanView::dropEvent(QDropEvent* event) {
     }
   }
   if (mime->hasImage()) {
-    feed(decodeQrCodes(qvariant_cast<QImage>(mime->imageData())));
+    openImage(qvariant_cast<QImage>(mime->imageData()));
     event->acceptProposedAction();
     return;
   }

@@ -9,7 +9,10 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+
+#include "QrDecoder.h"
 
 #include "screens/QZQRCodeScanViewController.h"
 
@@ -27,9 +30,13 @@ class QZQRCodeScanView final : public QWidget {
   explicit QZQRCodeScanView(std::shared_ptr<QZQRCodeScanViewController> model, QWidget* parent = nullptr);
   ~QZQRCodeScanView() override;
 
-  // Reads the picture file and feeds what it holds to the scanner; false
-  // when the scanner was busy or the file could not be read (shown).
+  // Reads the picture file on a worker thread and then feeds what it holds
+  // to the scanner; false when a picture is being read already. A file that
+  // cannot be read, or is too large, is shown as an error.
   bool openPicture(const QString& path);
+  // The same for a picture handed over whole (dropped or pasted).
+  bool openImage(const QImage& image);
+  bool isReadingPicture() const { return readingPicture_; }
   // Feeds a typed or pasted code.
   bool submitText(const QString& text);
 
@@ -45,6 +52,8 @@ class QZQRCodeScanView final : public QWidget {
   void redraw();
   void choosePicture();
   bool feed(const std::vector<std::string>& texts);
+  bool readOnWorker(std::function<QrPictureResult()> read);
+  void pictureRead(const QrPictureResult& result);
 
   std::shared_ptr<QZQRCodeScanViewController> model_;
   ChangeSignal::Connection screenConnection_ = 0;
@@ -53,6 +62,7 @@ class QZQRCodeScanView final : public QWidget {
   QPushButton* pictureButton_;
   QLineEdit* codeField_;
   QPushButton* submitButton_;
+  bool readingPicture_ = false;
 };
 
 }  // namespace quizdeck::qt

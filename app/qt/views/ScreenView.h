@@ -35,6 +35,16 @@ class ScreenView : public QWidget {
   ~ScreenView() override;
 
   const std::shared_ptr<OAKViewController>& screen() const { return screen_; }
+  // The screen came on top (pushed, popped back to, or the window's first
+  // screen): the keyboard focus goes to what the candidate uses next, whose
+  // screen reader then hears the screen's name with it. A container passes
+  // this on to the screen it shows.
+  virtual void arrive();
+  // Marks `widget` (in a screen) as the one arrive() focuses, or unmarks it.
+  static void markArrivalFocus(QWidget* widget, bool marked);
+  // What the screen's name adds after its title, said by the content widget
+  // of a plain widget view (empty: nothing).
+  static void setSpokenSummary(QWidget* screenContent, const QString& summary);
   // The widget for the navigation bar's title place, or null (the bar shows
   // the model's title text).
   QWidget* titleView() const { return titleView_; }
@@ -48,6 +58,12 @@ class ScreenView : public QWidget {
   void refresh();
   // Called on every `changed` of the model and by refresh().
   virtual void modelChanged() {}
+  // What arrive() focuses: the visible, enabled widget marked with
+  // markArrivalFocus(), else the first one the Tab key reaches; may be null.
+  virtual QWidget* arrivalFocus() const;
+  // The name assistive technology hears for a page screen: its title.
+  virtual QString spokenName() const;
+
   // Takes `view` (may be null) as this screen's title view, deleting an
   // earlier one.
   void setTitleView(QWidget* view);

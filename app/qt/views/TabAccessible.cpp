@@ -45,6 +45,23 @@ QString TabAccessible::text(QAccessible::Text t) const {
     const QString name = button()->accessibleName();
     return name.isEmpty() ? button()->text() : name;
   }
+  if (t == QAccessible::Description) {
+    // What the name does not say: the tab's place among the tabs, and
+    // whether it is the one shown (a screen reader reads a page tab's
+    // description, not its selected state).
+    QList<QAbstractButton*> tabs;
+    if (QWidget* bar = button()->parentWidget()) {
+      for (QObject* child : bar->children()) {
+        auto* tab = qobject_cast<QAbstractButton*>(child);
+        if (tab && tab->property(kRoleProperty).toString() == "tab" && !tab->isHidden()) tabs.append(tab);
+      }
+    }
+    const auto index = tabs.indexOf(button());
+    if (index < 0) return QString();
+    QString description = QString::fromUtf8("第%1个，共%2个").arg(index + 1).arg(tabs.size());
+    if (button()->isChecked()) description += QString::fromUtf8("，已选中");
+    return description;
+  }
   return QAccessibleWidget::text(t);
 }
 

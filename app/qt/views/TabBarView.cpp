@@ -1,12 +1,16 @@
 #include "views/TabBarView.h"
 
+#include <algorithm>
+
 #include <QAccessible>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "uikit/OAKTabBarController.h"
+#include "views/Accessibility.h"
 #include "views/TabAccessible.h"
 #include "views/ViewContext.h"
 #include "views/ViewRegistry.h"
@@ -23,6 +27,8 @@ TabBarView::TabBarView(std::shared_ptr<OAKTabBarController> tabs, ViewContext& c
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   pages_ = new QStackedWidget;
+  // Only the tab in sight is in the tree, and as no layered pane of its own.
+  Accessibility::markVisibleChildrenOnly(pages_, QAccessible::Client);
   layout->addWidget(pages_, 1);
   bar_ = new QWidget;
   bar_->setObjectName("tabBar");
@@ -54,12 +60,16 @@ TabBarView::TabBarView(std::shared_ptr<OAKTabBarController> tabs, ViewContext& c
       if (auto t = weak.lock()) t->setSelectedIndex(i);
       // A tap on the selected tab keeps it checked.
       modelChanged();
-      QAccessible::State changed;
-      changed.selected = true;
+      // Chosen from the keyboard, the tab says it is the one shown now.
+      if (buttons_[i]->hasFocus())
+        Accessibility::announce(this, QString::fromUtf8("%1，已选中").arg(buttons_[i]->text()));
+      // The selected state of every tab is told again (a selection event
+      // is what carries "selected" to assistive technology).
       for (QToolButton* b : buttons_) {
-        QAccessibleStateChangeEvent event(b, changed);
+        QAccessibleEvent event(b, QAccessible::Selection);
         QAccessible::updateAccessibility(&event);
       }
+      Accessibility::childAdded(pages_->currentWidget());
     });
     row->addWidget(button);
     buttons_.push_back(button);
@@ -69,6 +79,10 @@ TabBarView::TabBarView(std::shared_ptr<OAKTabBarController> tabs, ViewContext& c
 
 ScreenView* TabBarView::tabView(std::size_t index) const {
   return index < views_.size() ? views_[index] : nullptr;
+}
+
+void TabBarView::arrive() {
+  if (ScreenView* view = tabView(tabs_->selectedIndex())) view->arrive();
 }
 
 void TabBarView::modelChanged() {
@@ -103,7 +117,18 @@ void TabBarView::modelChanged() {
             .arg(fontSize);
     if (button->styleSheet() != style) button->setStyleSheet(style);
   }
-  pages_->setCurrentIndex(static_cast<int>(tabs_->selectedIndex()));
+  const int shown = static_cast<int>(tabs_->selectedIndex());
+  // A tab opened by the app (the result page's back control opens the
+  // results) is arrived at like a screen; one the candidate chose on the bar
+  // leaves the keyboard on the bar.
+  const bool fromBar = std::any_of(buttons_.begin(), buttons_.end(), [](QToolButton* b) { return b->hasFocus(); });
+  if (pages_->currentIndex() != shown && shownTab_ >= 0 && !fromBar) {
+    QTimer::singleShot(0, this, [this] {
+      if (isVisible()) arrive();
+    });
+  }
+  shownTab_ = shown;
+  pages_->setCurrentIndex(shown);
   bar_->setVisible(!tabs_->isTabBarHidden());
 }
 

@@ -29,6 +29,7 @@ class TabBarView final : public ScreenView {
   const std::vector<QToolButton*>& buttons() const { return buttons_; }
   // The view of tab `index`, or null.
   ScreenView* tabView(std::size_t index) const;
+  void arrive() override;
 
  protected:
   void modelChanged() override;
@@ -39,6 +40,8 @@ class TabBarView final : public ScreenView {
   QWidget* bar_;
   std::vector<QToolButton*> buttons_;
   std::vector<ScreenView*> views_;
+  // The tab shown by the last drawing (-1 before the first).
+  int shownTab_ = -1;
 };
 
 }  // namespace quizdeck::qt

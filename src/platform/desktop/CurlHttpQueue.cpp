@@ -344,7 +344,9 @@ std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user)
     }
     return n;
   }
-  if (t->text.size() + n > CurlHttpQueue::kMaxResponseBytes) {
+  if (t->text.size() + n > std::min<std::uint64_t>(CurlHttpQueue::kMaxResponseBytes,
+                                                    t->op->request().maxDownloadBytes.value_or(
+                                                        CurlHttpQueue::kMaxResponseBytes))) {
     t->failureOverride = http_error::kDataLengthExceedsMaximum;
     return 0;
   }

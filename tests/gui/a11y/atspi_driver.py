@@ -4,6 +4,10 @@ and pressed through its action or, where it offers none, by the keyboard as a
 screen-reader user would. The scripts that use it get the app's process id
 as their argument."""
 
+import os
+import re
+import os
+import re
 import subprocess
 import sys
 import time
@@ -196,3 +200,41 @@ def sign_on(name="demo", password="quizdeck"):
     if text_of(name_field) != name:
         fail("the name field reads %r" % text_of(name_field))
     press(button)
+
+
+class Speech:
+    """What Orca said, read from its log ($ORCA_LOG, written by
+    orca_launch.py: "SPEECH OUTPUT: '…'{…}" per utterance, which may run
+    over several lines). mark() remembers how much was said; said() waits
+    until what was said after the mark holds every given text."""
+
+    # (Review output ends "'[{'established…", the rest "'{'established…".)
+    UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*?)'\s*\[?\{'established'", re.S)
+
+    def __init__(self, path=None):
+        self.path = path or os.environ["ORCA_LOG"]
+        self.seen = 0
+
+    def utterances(self):
+        with open(self.path, encoding="utf-8", errors="replace") as log:
+            text = log.read()
+        return [" ".join(u.split()) for u in self.UTTERANCE.findall(text)]
+
+    def mark(self):
+        self.seen = len(self.utterances())
+
+    def since(self):
+        return self.utterances()[self.seen:]
+
+    def said(self, *texts, timeout=20):
+        """What was said since the mark (utterances joined by " | ") once it
+        holds all `texts`; fails, quoting it, when it does not within
+        `timeout` s."""
+        deadline = time.time() + timeout
+        while True:
+            heard = " | ".join(self.since())
+            if all(t in heard for t in texts):
+                return heard
+            if time.time() > deadline:
+                fail("Orca never said %r; it said %r" % (texts, self.since()))
+            time.sleep(0.3)

@@ -58,6 +58,19 @@ def page(number, count=5):
         time.sleep(0.2)
     # The page has just come into sight: a person reads it before acting.
     time.sleep(1)
+    # It is in the tree as it is, visible and showing up to the window, and
+    # the pages out of sight are not in the tree at all.
+    node = doc
+    while node is not None and node.getRole() != pyatspi.ROLE_APPLICATION:
+        state = node.getState()
+        if not (state.contains(pyatspi.STATE_VISIBLE) and state.contains(pyatspi.STATE_SHOWING)):
+            fail("question %d's page lies in %s %r, which is not visible and showing" %
+                 (number, node.getRoleName(), node.name))
+        node = node.parent
+    pages = [n.name for n in walk(app_root()) if n.getRole() == pyatspi.ROLE_DOCUMENT_WEB
+             and n.name.startswith("第")]
+    if pages != ["第%d题" % number]:
+        fail("the tree holds the pages %r with question %d in sight" % (pages, number))
     return doc
 
 

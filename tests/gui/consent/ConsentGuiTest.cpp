@@ -340,6 +340,7 @@ class ConsentGuiTest : public ::testing::Test {
   // The submissions of answers the sandbox has received.
   int submissions() {
     httplib::Client http(sandbox_->host(), sandbox_->port());
+    http.set_default_headers({{::quizdeck::testing::SandboxProcess::kHookTokenHeader, sandbox_->hookToken()}});
     auto reply = http.Get("/__sandbox/log?path=/external-gateway/");
     if (!reply || reply->status != 200) return -1;
     int count = 0;

@@ -254,6 +254,7 @@ TEST(ExamPhase, Answer) {
   // The package arrives after a moment, so the download can be seen.
   {
     httplib::Client http(env("QUIZDECK_EXAM_SERVER"));
+    http.set_default_headers({{::quizdeck::testing::SandboxProcess::kHookTokenHeader, env("QUIZDECK_EXAM_SERVER_TOKEN")}});
     auto reply = http.Post("/__sandbox/faults", R"({"pathPrefix":"/papers/","delayMs":1500})", "application/json");
     ASSERT_TRUE(reply && reply->status == 200);
   }
@@ -389,6 +390,7 @@ class ExamGuiTest : public ::testing::Test {
       setenv("QUIZDECK_EXAM_PHASE", phase.c_str(), 1);
       setenv("QUIZDECK_EXAM_HOME", home_.c_str(), 1);
       setenv("QUIZDECK_EXAM_SERVER", sandbox_.baseUrl().c_str(), 1);
+      setenv("QUIZDECK_EXAM_SERVER_TOKEN", sandbox_.hookToken().c_str(), 1);
       const std::string filter = "--gtest_filter=ExamPhase.*";
       execl("/proc/self/exe", "gui_exam", filter.c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -433,6 +435,7 @@ TEST_F(ExamGuiTest, TakesAnExamSurvivesAKillAndSubmitsExactlyTheAnswersGiven) {
   json expected;
   std::ifstream(given) >> expected;
   httplib::Client http(sandbox_.host(), sandbox_.port());
+  http.set_default_headers({{::quizdeck::testing::SandboxProcess::kHookTokenHeader, sandbox_.hookToken()}});
   auto reply = http.Get("/__sandbox/log?path=/external-gateway/");
   ASSERT_TRUE(reply && reply->status == 200);
   std::vector<json> submissions;

@@ -187,6 +187,68 @@ function xhr(name, url) {
   EXPECT_EQ(delegate.failed.size(), failedBefore + 1);
 }
 
+// What a question never needs is not there: WebRTC (which tells a page the
+// machine's local addresses), geolocation, camera, notifications, clipboard,
+// full screen; in frames of the page too. Files larger than a question page
+// can be are refused.
+TEST(PaperPageTest, APageGetsNoDevicesAndNoOversizedFiles) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  const fs::path own = fs::path(temp.path().toStdString()) / "exams" / "E1";
+  write(own / "frame.html", "<p>inner</p>");
+  write(own / "big.html", "<p>" + std::string(PaperPages::kMaxPageBytes, 'x') + "</p>");
+  write(own / "1.html", R"(<!DOCTYPE html><html><head><title>q1</title></head><body><p id="q">1</p>
+<iframe id="blank" src="about:blank"></iframe><iframe id="own" src="frame.html"></iframe>
+<script>
+window.results = {};
+const probe = (name, f) => { try { results[name] = String(f()); } catch (e) { results[name] = 'threw'; } };
+probe('rtc', () => typeof RTCPeerConnection);
+probe('webkitRtc', () => typeof webkitRTCPeerConnection);
+probe('dataChannel', () => typeof RTCDataChannel);
+probe('geolocation', () => typeof navigator.geolocation);
+probe('mediaDevices', () => typeof navigator.mediaDevices);
+probe('notification', () => typeof Notification);
+probe('clipboard', () => typeof navigator.clipboard);
+probe('restore', () => { delete window.RTCPeerConnection; return typeof RTCPeerConnection; });
+window.addEventListener('load', () => {
+  probe('blankFrameRtc', () => typeof document.getElementById('blank').contentWindow.RTCPeerConnection);
+  probe('ownFrameRtc', () => typeof document.getElementById('own').contentWindow.RTCPeerConnection);
+  const full = document.documentElement.requestFullscreen ? document.documentElement.requestFullscreen() : null;
+  (full ? full.then(() => 'entered', () => 'refused') : Promise.resolve('none')).then(r => {
+    results.fullscreen = r;
+    document.title = 'done';
+  });
+});
+</script></body></html>)");
+
+  QWebEngineProfile signOnProfile;
+  ViewDelegate delegate;
+  auto owner = std::make_shared<WebViewOwner>();
+  QtWebView view(&signOnProfile, owner);
+  view.setDelegate(&delegate);
+  view.widget()->resize(400, 600);
+  view.widget()->show();
+  view.loadFile(own / "1.html");
+  ASSERT_TRUE(waitUntil([&] { return run(view, "document.title") == "done"; }));
+  const auto text = run(view, "JSON.stringify(results)");
+  ASSERT_TRUE(text);
+  const auto results = nlohmann::json::parse(*text);
+  for (const char* name : {"rtc", "webkitRtc", "dataChannel", "geolocation", "mediaDevices", "notification",
+                           "clipboard", "restore", "blankFrameRtc", "ownFrameRtc"}) {
+    EXPECT_EQ(results.value(name, "missing"), "undefined") << name << " in " << *text;
+  }
+  EXPECT_NE(results.value("fullscreen", "missing"), "entered") << *text;
+  EXPECT_FALSE(view.widget()->isFullScreen());
+
+  // A page larger than a question page is not shown.
+  const auto failedBefore = delegate.failed.size();
+  view.loadFile(own / "big.html");
+  ASSERT_TRUE(waitUntil([&] { return delegate.failed.size() > failedBefore || run(view, "document.title") != "done"; }));
+  pump(500);
+  EXPECT_NE(run(view, "document.body ? document.body.innerText.length : 0").value_or("0"),
+            std::to_string(PaperPages::kMaxPageBytes));
+}
+
 TEST(PaperPageTest, PageAddressesNeverLeadOutOfTheirPackage) {
   QTemporaryDir temp;
   const fs::path root = temp.path().toStdString();

@@ -29,6 +29,7 @@
 #include "QtPresenter.h"
 #include "exam/QZClockView.h"
 #include "exam/RunningLabel.h"
+#include "views/Accessibility.h"
 #include "kit/ActionSheetView.h"
 #include "kit/ClockView.h"
 #include "kit/ProgressButtonView.h"
@@ -260,8 +261,12 @@ TEST_F(KitGuiTest, ProgressButtonDrawsItsBarBehindItsTitleAndReportsClicks) {
   model->setProgress(0.4);
   EXPECT_EQ(view.accessibleName(), "正在下载试卷");
   EXPECT_EQ(view.accessibleDescription(), "下载进度 40%");
-  EXPECT_FALSE(view.isEnabled());
+  // It keeps the keyboard while it downloads (a disabled button would send
+  // the focus away), but a tap does nothing then.
+  EXPECT_TRUE(view.isEnabled());
+  view.setFocus();
   QTest::mouseClick(&view, Qt::LeftButton);
+  QTest::keyClick(&view, Qt::Key_Space);
   EXPECT_EQ(delegate->clicks, 0);
   const QImage shot = view.grab().toImage();
   // Left of 40 % the bar's colour, right of it the grey ground.
@@ -271,6 +276,14 @@ TEST_F(KitGuiTest, ProgressButtonDrawsItsBarBehindItsTitleAndReportsClicks) {
 
   model->setState(2);
   EXPECT_TRUE(view.isEnabled());
+  // The end of the download is said, and the button says it until it is
+  // pressed.
+  EXPECT_TRUE(view.hasFocus());
+  EXPECT_EQ(view.accessibleDescription(), "下载完成");
+  EXPECT_EQ(Accessibility::lastAnnouncement(&view), "下载完成。我要考试");
+  EXPECT_EQ(Accessibility::announcementCount(&view), 1);
+  model->setProgress(1);
+  EXPECT_EQ(Accessibility::announcementCount(&view), 1) << "said once";
   view.setFocus();
   QTest::keyClick(&view, Qt::Key_Space);
   QTest::mouseClick(&view, Qt::LeftButton);
@@ -299,6 +312,8 @@ TEST_F(KitGuiTest, ClockTicksInPlaceAndAnnouncesTheLastThirtySeconds) {
   EXPECT_EQ(clock->timeLabel(), label) << "the same label redrawn, not a new one";
   ASSERT_TRUE(waitUntil([&] { return label->text() == "15:00"; }, 1500));
   EXPECT_TRUE(label->styleSheet().contains("rgba(244, 255, 60"));
+  // Turning yellow is said too, for a candidate who cannot see it.
+  EXPECT_EQ(Accessibility::lastAnnouncement(clock), "考试时间还剩15分钟");
   saveScreenshot(bar, "kit-clock-warning.png");
 
   QString heard;
@@ -306,7 +321,8 @@ TEST_F(KitGuiTest, ClockTicksInPlaceAndAnnouncesTheLastThirtySeconds) {
   model->setTimeInterval(30.5);
   ASSERT_TRUE(waitUntil([&] { return !heard.isEmpty(); }, 2500));
   EXPECT_EQ(heard, "考试时间还剩30秒");
-  EXPECT_EQ(clock->accessibleDescription(), "考试时间还剩30秒");
+  // Said through the window's notification, the focus left where it is.
+  EXPECT_EQ(Accessibility::lastAnnouncement(clock), "考试时间还剩30秒");
   model->invalidateTimer();
 }
 

@@ -133,6 +133,7 @@ class ListsGuiTest : public ::testing::Test {
   // How many exam-list calls the sandbox has seen.
   int listRequests() {
     httplib::Client http(sandbox_->host(), sandbox_->port());
+    http.set_default_headers({{::quizdeck::testing::SandboxProcess::kHookTokenHeader, (*sandbox_).hookToken()}});
     auto reply = http.Get("/__sandbox/log?path=/external-gateway/");
     if (!reply || reply->status != 200) return -1;
     int count = 0;

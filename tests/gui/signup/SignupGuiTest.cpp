@@ -26,6 +26,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <zlib.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +67,30 @@ QImage qrencode(const QString& text, const QString& path, int dot = 8) {
   process.start("qrencode", {"-o", path, "-s", QString::number(dot), "-m", "4", text});
   if (!process.waitForFinished(10000) || process.exitCode() != 0) return {};
   return QImage(path);
+}
+
+// The signature and header chunk of a PNG of `width` × `height` grey pixels
+// (then the start of a data chunk and the end chunk): enough for a reader to
+// tell the size.
+QByteArray pngHeaderOnly(quint32 width, quint32 height) {
+  auto chunk = [](const QByteArray& type, const QByteArray& data) {
+    QByteArray out;
+    const quint32 length = static_cast<quint32>(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8) out.append(static_cast<char>((length >> shift) & 0xff));
+    const QByteArray body = type + data;
+    out += body;
+    const quint32 crc = static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), body.size()));
+    for (int shift = 24; shift >= 0; shift -= 8) out.append(static_cast<char>((crc >> shift) & 0xff));
+    return out;
+  };
+  QByteArray header;
+  for (quint32 value : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) header.append(static_cast<char>((value >> shift) & 0xff));
+  }
+  header.append(char(8)).append(char(0)).append(char(0)).append(char(0)).append(char(0));
+  // A reader stops at the first data chunk once it knows the header.
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", QByteArray("\x78\x9c", 2)) +
+         chunk("IEND", {});
 }
 
 // `image` turned by `angle` degrees and scaled by `scale`, on white.
@@ -119,6 +145,26 @@ class SignupGuiTest : public ::testing::Test {
         "document.getElementById('submit').click(); 'sent'",
         [](std::optional<std::string>) {});
     ASSERT_TRUE(waitUntil([&] { return shell_->delegate().mainTabBar() != nullptr; }));
+  }
+
+  // A sign-up address of the sandbox, as the organisation's posters carry.
+  std::string codeFor(const std::string& examId) const { return sandbox_.baseUrl() + "/signup?examid=" + examId; }
+
+  // Presses `title` in the question that opens (false when none opens or it
+  // has no such button); the question names the exam first.
+  bool answerQuestion(const QString& title, const std::string& mustName) {
+    if (!waitUntil([&] { return !shell_->presenter().openDialogs().isEmpty(); }, 10000)) return false;
+    QDialog* dialog = shell_->presenter().openDialogs().back();
+    bool named = false;
+    for (auto* label : dialog->findChildren<QLabel*>()) named = named || label->text().contains(QString::fromStdString(mustName));
+    EXPECT_TRUE(named) << "the question names " << mustName;
+    for (auto* button : dialog->findChildren<QPushButton*>()) {
+      if (button->text() == title) {
+        button->click();
+        return true;
+      }
+    }
+    return false;
   }
 
   OAKTabBarController& tabs() { return *shell_->delegate().mainTabBar(); }
@@ -181,6 +227,14 @@ TEST_F(SignupGuiTest, ReadsQrPicturesOfAnotherEncoderTurnedAndScaled) {
   ASSERT_TRUE(huge.resize(kMaxQrPictureBytes + 1));
   huge.close();
   EXPECT_EQ(decodeQrPicture(pictures_.filePath("huge.png")).error.toStdString(), "图片太大");
+  // A small file whose header announces 60000 × 60000 pixels is refused
+  // before a pixel is decoded.
+  QFile bomb(pictures_.filePath("bomb.png"));
+  ASSERT_TRUE(bomb.open(QIODevice::WriteOnly));
+  bomb.write(pngHeaderOnly(60000, 60000));
+  bomb.close();
+  EXPECT_LT(bomb.size(), 100);
+  EXPECT_EQ(decodeQrPicture(pictures_.filePath("bomb.png")).error.toStdString(), "图片太大");
 }
 
 TEST_F(SignupGuiTest, SignsUpFromADroppedQrPictureAndTheExamListReloads) {
@@ -199,7 +253,7 @@ TEST_F(SignupGuiTest, SignsUpFromADroppedQrPictureAndTheExamListReloads) {
   saveScreenshot(shell_->window(), "signup-scan.png");
 
   // A picture of a poster photographed at an angle, as another program made it.
-  const QImage code = qrencode("http://quizdeck.example/signup?examid=E1011", pictures_.filePath("code.png"));
+  const QImage code = qrencode(QString::fromStdString(codeFor("E1011")), pictures_.filePath("code.png"));
   ASSERT_FALSE(code.isNull());
   const QString path = pictures_.filePath("poster.png");
   ASSERT_TRUE(turnedAndScaled(code, 23, 0.8).save(path));
@@ -211,6 +265,8 @@ TEST_F(SignupGuiTest, SignsUpFromADroppedQrPictureAndTheExamListReloads) {
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(scan, &drop);
+  // The picture is read off the window's thread; then the candidate is asked.
+  ASSERT_TRUE(answerQuestion(QString::fromUtf8("报名"), "E1011"));
 
   // The sandbox answers "处理中" twice, then accepts: retries a second apart.
   ASSERT_TRUE(waitUntil([&] { return findView<QZQRCodeScanView>(shell_->window()) == nullptr; }, 15000))
@@ -230,15 +286,20 @@ TEST_F(SignupGuiTest, APastedCodeOfAnUnknownExamShowsTheServersMessageAndScansOn
   ASSERT_TRUE(results->tapRightBarButton());
   ASSERT_TRUE(waitUntil([&] { return findView<QZQRCodeScanView>(shell_->window()) != nullptr; }, 5000));
   QZQRCodeScanView* scan = findView<QZQRCodeScanView>(shell_->window());
-  scan->codeField()->setText("examid=E9999");
+  scan->codeField()->setText(QString::fromStdString(codeFor("E9999")));
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(scan->codeField(), &enter);
+  ASSERT_TRUE(answerQuestion(QString::fromUtf8("报名"), "E9999"));
   ASSERT_TRUE(waitUntil([&] { return scan->statusLabel()->text() == QString::fromUtf8("考试不存在"); }, 10000));
   EXPECT_EQ(shell_->presenter().overlay()->text().toStdString(), "考试不存在");
   EXPECT_EQ(findView<QZQRCodeScanView>(shell_->window()), scan) << "still scanning";
-  // A text without an exam id.
-  EXPECT_TRUE(scan->submitText("hello"));
-  EXPECT_EQ(scan->statusLabel()->text().toStdString(), "错误的二维码");
+  // A text without an exam id, and a code of another server: nothing asked.
+  for (const char* text : {"hello", "https://evil.example/signup?examid=E1011"}) {
+    EXPECT_TRUE(scan->submitText(text));
+    EXPECT_EQ(scan->statusLabel()->text().toStdString(), "错误的二维码");
+    EXPECT_TRUE(shell_->presenter().openDialogs().isEmpty());
+    pump(1200);  // the rescan a second later
+  }
   pump(200);
   saveScreenshot(shell_->window(), "signup-error.png");
 }

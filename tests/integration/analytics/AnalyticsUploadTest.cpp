@@ -19,6 +19,7 @@ class AnalyticsUploadTest : public HeadlessTest {
     TrackingHttpQueue::installOverCurl(platform());
     ASSERT_TRUE(sandbox.running()) << sandbox.error();
     http = std::make_unique<httplib::Client>(sandbox.host(), sandbox.port());
+    http->set_default_headers({{::quizdeck::testing::SandboxProcess::kHookTokenHeader, sandbox.hookToken()}});
   }
 
   void start() {

@@ -19,6 +19,7 @@ class FailureTest : public testing::SandboxEngineTest {
  protected:
   void clearFaults() {
     httplib::Client hooks(sandbox().host(), sandbox().port());
+    hooks.set_default_headers({{::quizdeck::testing::SandboxProcess::kHookTokenHeader, sandbox().hookToken()}});
     const auto reply = hooks.Delete("/__sandbox/faults");
     ASSERT_TRUE(reply && reply->status == 200);
   }

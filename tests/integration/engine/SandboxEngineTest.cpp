@@ -42,6 +42,7 @@ void SandboxEngineTest::SetUp() {
   HeadlessTest::SetUp();
   ASSERT_TRUE(sandbox().running()) << sandbox().error();
   httplib::Client hooks(sandbox().host(), sandbox().port());
+  hooks.set_default_headers({{::quizdeck::testing::SandboxProcess::kHookTokenHeader, sandbox().hookToken()}});
   const auto reset = hooks.Post("/__sandbox/reset", "", "application/json");
   ASSERT_TRUE(reset && reset->status == 200) << "sandbox reset failed";
   mark();  // the reset itself is logged
@@ -80,6 +81,7 @@ void SandboxEngineTest::storeKeyAged(const std::string& key, double age) {
 
 std::vector<LoggedRequest> SandboxEngineTest::logged(const std::string& pathPrefix) const {
   httplib::Client hooks(sandbox().host(), sandbox().port());
+  hooks.set_default_headers({{::quizdeck::testing::SandboxProcess::kHookTokenHeader, sandbox().hookToken()}});
   const auto reply = hooks.Get(("/__sandbox/log?since=" + std::to_string(mark_)).c_str());
   std::vector<LoggedRequest> out;
   if (!reply || reply->status != 200) {
@@ -105,12 +107,14 @@ void SandboxEngineTest::mark() {
 
 void SandboxEngineTest::addFault(const nlohmann::json& rule) const {
   httplib::Client hooks(sandbox().host(), sandbox().port());
+  hooks.set_default_headers({{::quizdeck::testing::SandboxProcess::kHookTokenHeader, sandbox().hookToken()}});
   const auto reply = hooks.Post("/__sandbox/faults", rule.dump(), "application/json");
   ASSERT_TRUE(reply && reply->status == 200) << rule.dump();
 }
 
 void SandboxEngineTest::configure(const nlohmann::json& settings) const {
   httplib::Client hooks(sandbox().host(), sandbox().port());
+  hooks.set_default_headers({{::quizdeck::testing::SandboxProcess::kHookTokenHeader, sandbox().hookToken()}});
   const auto reply = hooks.Post("/__sandbox/config", settings.dump(), "application/json");
   ASSERT_TRUE(reply && reply->status == 200) << settings.dump();
 }

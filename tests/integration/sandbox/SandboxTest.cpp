@@ -12,6 +12,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "SandboxCrypto.h"
 #include "testing/SandboxProcess.h"
 
@@ -44,6 +47,8 @@ class SandboxTest : public ::testing::Test {
 
   httplib::Client client() const {
     httplib::Client http(sandbox_.host(), sandbox_.port());
+  http.set_default_headers({{::quizdeck::testing::SandboxProcess::kHookTokenHeader, sandbox_.hookToken()}});
+    http.set_default_headers({{::quizdeck::testing::SandboxProcess::kHookTokenHeader, sandbox_.hookToken()}});
     http.set_read_timeout(5, 0);
     return http;
   }
@@ -487,6 +492,7 @@ TEST_F(SandboxTest, StatusFaultOnAServiceCallSkipsTheServiceAndKeepsTheConnectio
   const std::string key = sessionKey();
   postJson("/__sandbox/faults", {{"path", "/external-gateway/" + key}, {"method", "POST"}, {"status", 500}});
   httplib::Client http(sandbox_.host(), sandbox_.port());
+  http.set_default_headers({{::quizdeck::testing::SandboxProcess::kHookTokenHeader, sandbox_.hookToken()}});
   http.set_keep_alive(true);
   const std::string service = "qzdeck.appservice.registerexam.startexam";
   const std::string body = R"(["u1001","DEVICE-1","E1001","P2001","100","1","1.2.3.4"])";
@@ -507,6 +513,73 @@ TEST_F(SandboxTest, StatusFaultOnAServiceCallSkipsTheServiceAndKeepsTheConnectio
   const auto log = json::parse(client().Get("/__sandbox/log?path=/external-gateway/" + key + "/40007/40016/" + service)->body);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0]["body"], body);
+}
+
+// A web page on the same machine can reach the port: the hooks (which can
+// reset every candidate's state) ask for the token printed at start-up, and
+// no route answers a request addressed to another host name (DNS rebinding).
+TEST_F(SandboxTest, HooksAskForTheTokenAndRoutesForTheirOwnHost) {
+  const std::string port = std::to_string(sandbox_.port());
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string host;   // empty: the client's own (127.0.0.1:PORT)
+    std::string token;  // sent in X-Sandbox-Token when not empty
+    int status;
+  };
+  const Case cases[] = {
+      {"hook without a token", "/__sandbox/log", "", "", 403},
+      {"hook with a wrong token", "/__sandbox/log", "", std::string(sandbox_.hookToken().size(), '0'), 403},
+      {"hook with a short token", "/__sandbox/log", "", sandbox_.hookToken().substr(1), 403},
+      {"hook with the token", "/__sandbox/log", "", sandbox_.hookToken(), 200},
+      {"hook with the token by localhost", "/__sandbox/faults", "localhost:" + port, sandbox_.hookToken(), 200},
+      {"route by a rebound host name", "/maintain_notice.json", "attacker.example:" + port, "", 421},
+      {"hook by a rebound host name", "/__sandbox/log", "attacker.example:" + port, sandbox_.hookToken(), 421},
+      {"route by another port", "/maintain_notice.json", "127.0.0.1:1", "", 421},
+      {"route by its own address", "/maintain_notice.json", "127.0.0.1:" + port, "", 200},
+  };
+  for (const auto& c : cases) {
+    httplib::Client http(sandbox_.host(), sandbox_.port());
+    httplib::Headers headers;
+    if (!c.host.empty()) headers.emplace("Host", c.host);
+    if (!c.token.empty()) headers.emplace(SandboxProcess::kHookTokenHeader, c.token);
+    const auto reply = http.Get(c.path, headers);
+    ASSERT_TRUE(reply) << c.what;
+    EXPECT_EQ(reply->status, c.status) << c.what;
+  }
+  // A refused reset changed nothing; the token is fresh on every start.
+  const std::string key = sessionKey();
+  call(key, "qzdeck.appservice.registerexam.startexam", {"u1001", "DEVICE-1", "E1001", "P2001", "100", "1", "1.2.3.4"});
+  httplib::Client anonymous(sandbox_.host(), sandbox_.port());
+  EXPECT_EQ(anonymous.Post("/__sandbox/reset", "{}", "application/json")->status, 403);
+  EXPECT_EQ(examById(key, "E1001")["status"], 2);
+  SandboxProcess other;
+  ASSERT_TRUE(other.running()) << other.error();
+  EXPECT_EQ(other.hookToken().size(), 32u);
+  EXPECT_NE(other.hookToken(), sandbox_.hookToken());
+}
+
+TEST(SandboxStartTest, WritesTheHookTokenFileForScripts) {
+  char directory[] = "/tmp/sandbox-token-XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  const std::string file = std::string(directory) + "/token";
+  SandboxProcess::Options options;
+  options.extraArguments = {"--hook-token-file", file};
+  SandboxProcess sandbox(options);
+  ASSERT_TRUE(sandbox.running()) << sandbox.error();
+  std::string written;
+  if (FILE* in = std::fopen(file.c_str(), "r")) {
+    char buffer[128] = {};
+    written = std::fgets(buffer, sizeof buffer, in) ? buffer : "";
+    std::fclose(in);
+  }
+  EXPECT_EQ(written, sandbox.hookToken() + "\n");
+  struct stat info {};
+  ASSERT_EQ(stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  sandbox.stop();
+  std::remove(file.c_str());
+  rmdir(directory);
 }
 
 TEST_F(SandboxTest, DelayFaultHoldsTheReply) {

@@ -1,3 +1,4 @@
+#include "support/JsonReader.h"
 #include "AnalyticsTestSupport.h"
 #include "analytics/AnalyticsIdentity.h"
 #include "analytics/AnalyticsRecorder.h"
@@ -57,8 +58,15 @@ TEST_F(AnalyticsImprintTest, AcceptedReplySavesTheIdentityTrackingRecord) {
   EXPECT_EQ(moved["snapshots"]["idfv"]["ts"], firstSeen + 3600 * 1000);
   EXPECT_EQ(moved["snapshots"]["openudid"], first["snapshots"]["openudid"]);
 
-  // A damaged saved record starts afresh rather than failing the upload.
+  // A damaged saved record starts afresh rather than failing the upload; so
+  // does one nested deeper than any outside JSON may be (read as every
+  // outside document is, depth-limited), even when its snapshot is sound.
   prefs().setValue("anIdTracking", std::string("{not json"));
+  EXPECT_EQ(tracking()["snapshots"]["openudid"]["version"], 1);
+  const std::string deep = std::string(support::JsonReader::kMaxDepth + 1, '[') +
+                           std::string(support::JsonReader::kMaxDepth + 1, ']');
+  prefs().setValue("anIdTracking", R"({"snapshots":{"openudid":{"identity":")" + AnalyticsIdentity::openIdentifier() +
+                                       R"(","ts":1,"version":7,"pad":)" + deep + "}}}");
   EXPECT_EQ(tracking()["snapshots"]["openudid"]["version"], 1);
 }
 

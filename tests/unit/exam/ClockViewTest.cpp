@@ -88,6 +88,26 @@ TEST_F(ClockTest, ThirtySecondWarningPostsExactlyOnce) {
   EXPECT_EQ(clockView.announcement(), "考试时间还剩30秒");
 }
 
+// A candidate who cannot see the clock hears it at the ticks that change
+// its look or its meaning, once each, and never in between.
+TEST_F(ClockTest, WarningsAreSpokenOnceAtFifteenMinutesFiveMinutesThirtySecondsAndTheEnd) {
+  QZClockView clockView({0, 0, 100, 23});
+  clockView.setTimeInterval(905);  // 906 at once
+  std::vector<std::pair<int, std::string>> heard;
+  int seen = clockView.announcementCount();
+  for (int elapsed = 1; elapsed <= 910; ++elapsed) {
+    tick(clockView, 1);
+    if (clockView.announcementCount() != seen) {
+      seen = clockView.announcementCount();
+      heard.emplace_back(static_cast<int>(clockView.timeInterval()), clockView.announcement());
+    }
+  }
+  EXPECT_EQ(heard, (std::vector<std::pair<int, std::string>>{{900, "考试时间还剩15分钟"},
+                                                             {300, "考试时间还剩5分钟"},
+                                                             {30, "考试时间还剩30秒"},
+                                                             {0, "考试时间已到"}}));
+}
+
 TEST_F(ClockTest, LookTurnsToWarningAtFifteenMinutes) {
   struct Case {
     double remainingAfterTick;

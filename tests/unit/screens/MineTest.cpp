@@ -11,10 +11,12 @@
 #include "core/QZHTTPEngine.h"
 #include "core/QZUserManager.h"
 #include "core/ServerConfig.h"
+#include "platform/headless/ScriptedHttpQueue.h"
 #include "screens/QZAboutViewController.h"
 #include "screens/QZMineViewController.h"
 #include "store/QZDatabase.h"
 #include "store/QZFileManager.h"
+#include "uikit/OAKThemeManager.h"
 
 namespace quizdeck {
 namespace {
@@ -51,6 +53,9 @@ class MineTest : public testing::ScreensTest {
  protected:
   void SetUp() override {
     ScreensTest::SetUp();
+    platform().httpQueue = queue;
+    platform().install();
+    OAKThemeManager::sharedInstence().useTheme("ThemeDefault", 0);
     ServerConfig::use(ServerConfig::allAt("http://127.0.0.1:9"));
     auto& session = QZUserManager::sharedInstence();
     session.setUserId(std::string("u1001"));
@@ -66,6 +71,7 @@ class MineTest : public testing::ScreensTest {
   }
 
   ScriptedUserInfo userInfo;
+  std::shared_ptr<platform::headless::ScriptedHttpQueue> queue = std::make_shared<platform::headless::ScriptedHttpQueue>();
   std::shared_ptr<QZMineViewController> page;
   int logouts = 0;
 };
@@ -232,6 +238,92 @@ TEST_F(MineTest, SigningOutAsksFirstAndCancelKeepsTheSession) {
   mine.didSelectRow(2, 0);
   ASSERT_TRUE(platform().presenter->press(0));
   EXPECT_EQ(logouts, 1);
+}
+
+}  // namespace
+}  // namespace quizdeck
+
+namespace quizdeck {
+namespace {
+
+std::string bigEndian(std::uint32_t value, int bytes) {
+  std::string out;
+  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xff);
+  return out;
+}
+// The first bytes of a PNG or a JPEG of the given size, and some data.
+std::string png(std::uint32_t width, std::uint32_t height) {
+  return std::string("\x89PNG\r\n\x1a\n", 8) + bigEndian(13, 4) + "IHDR" + bigEndian(width, 4) +
+         bigEndian(height, 4) + std::string("\x08\x06\0\0\0", 5) + std::string(64, 'd');
+}
+std::string jpeg(std::uint32_t width, std::uint32_t height) {
+  return std::string("\xff\xd8\xff\xe0", 4) + bigEndian(16, 2) + std::string("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14) +
+         std::string("\xff\xc0", 2) + bigEndian(17, 2) + "\x08" + bigEndian(height, 2) + bigEndian(width, 2) +
+         std::string(12, '\x01') + std::string("\xff\xda", 2) + std::string(64, 'd');
+}
+
+// The avatar is outside input: fetched through the request queue with a
+// byte limit, and kept only when its content is a PNG or JPEG of an
+// avatar's size, so the shell never hands a server's bytes to any other
+// decoder, nor decodes a picture bomb.
+TEST_F(MineTest, TheAvatarIsKeptOnlyWhenItIsAPngOrJpegOfAnAvatarsSize) {
+  const struct {
+    const char* what;
+    std::string body;
+    bool kept;
+  } cases[] = {
+      {"png", png(200, 200), true},
+      {"jpeg", jpeg(640, 480), true},
+      {"largest side", png(2048, 16), true},
+      {"png bomb", png(60000, 60000), false},
+      {"jpeg too wide", jpeg(4096, 10), false},
+      {"gif", "GIF89a" + std::string(64, 'd'), false},
+      {"svg", "<svg xmlns='http://www.w3.org/2000/svg'/>", false},
+      {"png cut short", png(200, 200).substr(0, 20), false},
+      {"jpeg without a frame", std::string("\xff\xd8\xff\xd9", 4), false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    queue->operations.clear();
+    auto& mine = showPage();
+    userInfo.calls.back().success(profile());
+    const auto asked = queue->pendingTo(mine.avatarUrl());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0]->request.maxDownloadBytes, QZMineViewController::kMaxAvatarBytes);
+    ASSERT_TRUE(queue->answer(asked[0], 200, 0, c.body, "image/png"));
+    loop().runUntilIdle();
+    ASSERT_EQ(mine.avatar() != nullptr, c.kept);
+    if (c.kept) {
+      EXPECT_EQ(mine.avatar()->bytes, c.body);
+    }
+  }
+}
+
+TEST_F(MineTest, AnAvatarIsFetchedOncePerSessionAndNotKeptBeyondIt) {
+  auto& mine = showPage();
+  userInfo.calls.back().success(profile());
+  ASSERT_TRUE(queue->answer(mine.avatarUrl(), 200, 0, png(100, 100), "image/png"));
+  loop().runUntilIdle();
+  ASSERT_NE(mine.avatar(), nullptr);
+  // Appearing again, and a new profile with the same photo: no new fetch.
+  tabs->setSelectedIndex(0);
+  tabs->setSelectedIndex(2);
+  userInfo.calls.back().success(profile());
+  EXPECT_EQ(queue->operations.size(), 1u);
+  ASSERT_NE(mine.avatar(), nullptr);
+
+  // The next session's page (after sign-out and in again) has none of it.
+  std::weak_ptr<OAKViewController> old = page;
+  stacks[2]->setViewControllers({});
+  page.reset();
+  loop().runUntilIdle();
+  EXPECT_TRUE(old.expired());
+  auto& next = showPage();
+  EXPECT_EQ(next.avatar(), nullptr);
+  userInfo.calls.back().success(profile());
+  EXPECT_EQ(next.avatar(), nullptr);
+  EXPECT_EQ(queue->pendingTo(next.avatarUrl()).size(), 1u);
 }
 
 }  // namespace

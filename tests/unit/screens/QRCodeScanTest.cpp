@@ -6,6 +6,7 @@
 
 #include "ScreensTestSupport.h"
 #include "core/QZNotifications.h"
+#include "core/ServerConfig.h"
 #include "screens/QZQRCodeScanViewController.h"
 #include "screens/TLScanView.h"
 
@@ -48,7 +49,21 @@ class QRCodeScanTest : public testing::ScreensTest {
  protected:
   void SetUp() override {
     ScreensTest::SetUp();
+    ServerConfig::use(ServerConfig::allAt(kServer));
     camera().authorization = CameraAuthorization::authorized;
+  }
+  static constexpr const char* kServer = "https://exam.example.com";
+  static std::string code(const std::string& examId) { return std::string(kServer) + "/signup?examid=" + examId; }
+
+  // Feeds a scanned text and answers the question that follows with "报名".
+  bool scanAndConfirm(const std::string& text) {
+    if (!camera().feed(text)) return false;
+    const auto open = platform().presenter->openAlerts();
+    EXPECT_EQ(open.size(), 1u);
+    if (open.size() != 1) return true;
+    EXPECT_EQ(open[0]->buttons, (std::vector<std::string>{"取消", "报名"}));
+    EXPECT_TRUE(platform().presenter->press(1));
+    return true;
   }
   platform::headless::HeadlessCamera& camera() { return *platform().camera; }
 
@@ -79,18 +94,30 @@ TEST_F(QRCodeScanTest, OpensFromTheScanButtonWithTheTabBarHiddenAndStartsTheCame
   EXPECT_EQ(screen.statusText(), "等待扫描二维码");
 }
 
-TEST_F(QRCodeScanTest, TakesTheExamIdFromTheLastExamidPieceAsItStands) {
+// A code is outside input (anyone can print one): only a sign-up address of
+// the organisation's own servers with an exam id of the expected form is
+// taken, and the candidate is asked before anything is sent.
+TEST_F(QRCodeScanTest, TakesOnlySoundExamIdsFromAddressesOfTheConfiguredServers) {
   const struct {
     const char* text;
     const char* examId;  // null: "错误的二维码" and a rescan one second later
   } cases[] = {
       {"https://exam.example.com/signup?examid=123", "123"},
-      {"https://exam.example.com/signup?examid=123&x=1", "123&x=1"},
-      {"examid=E1011", "E1011"},
-      {"a?examid=1&examid=2", "2"},
-      {"examid123", "examid123"},  // "examid" without "=": the whole text
+      {"https://EXAM.example.com:443/signup?from=poster&examid=E-10_11#top", "E-10_11"},
+      {"https://exam.example.com/signup?examid=1&examid=2", "2"},
+      {"https://exam.example.com/signup?examid=123&x=1", "123"},
+      {"https://exam.example.com/signup?examid=123%26x%3D1", nullptr},
+      {"https://exam.example.com/signup?examid=E1;drop", nullptr},
       {"https://exam.example.com/signup?examid=", nullptr},
       {"https://exam.example.com/signup?id=123", nullptr},
+      {"https://exam.example.com/signup?examid=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", nullptr},
+      {"https://evil.example/signup?examid=123", nullptr},
+      {"https://exam.example.com.evil.example/signup?examid=123", nullptr},
+      {"https://exam.example.com@evil.example/signup?examid=123", nullptr},
+      {"http://exam.example.com/signup?examid=123", nullptr},       // another scheme
+      {"https://exam.example.com:8443/signup?examid=123", nullptr},  // another port
+      {"examid=E1011", nullptr},
+      {"examid123", nullptr},
       {"", nullptr},
   };
   for (const auto& c : cases) {
@@ -101,16 +128,22 @@ TEST_F(QRCodeScanTest, TakesTheExamIdFromTheLastExamidPieceAsItStands) {
     const int started = camera().startCount;
     ASSERT_TRUE(camera().feed(c.text));
     EXPECT_FALSE(camera().isRunning());  // stopped on the result
+    EXPECT_TRUE(signup.calls.empty());   // nothing is sent before the candidate says so
     if (c.examId) {
+      const auto asked = platform().presenter->openAlerts();
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_NE(asked[0]->message.find(c.examId), std::string::npos) << asked[0]->message;
+      EXPECT_NE(asked[0]->message.find("exam.example.com"), std::string::npos) << asked[0]->message;
+      ASSERT_TRUE(platform().presenter->press(1));
       EXPECT_EQ(signup.examIds(), std::vector<std::string>{c.examId});
       EXPECT_TRUE(overlays(Overlay::error).empty());
       loop().advance(5);  // no rescan while the attempt runs
       EXPECT_FALSE(camera().isRunning());
-      EXPECT_FALSE(camera().feed("examid=other"));
+      EXPECT_FALSE(camera().feed(code("other")));
       EXPECT_EQ(signup.calls.size(), 1u);
       EXPECT_TRUE(screen.isSigningUp());
     } else {
-      EXPECT_TRUE(signup.calls.empty());
+      EXPECT_TRUE(platform().presenter->openAlerts().empty());
       EXPECT_EQ(overlays(Overlay::error), std::vector<std::string>{"错误的二维码"});
       loop().advance(0.99);
       EXPECT_FALSE(camera().isRunning());
@@ -123,9 +156,21 @@ TEST_F(QRCodeScanTest, TakesTheExamIdFromTheLastExamidPieceAsItStands) {
   }
 }
 
+TEST_F(QRCodeScanTest, DecliningTheQuestionSendsNothingAndScansAgain) {
+  auto& screen = open();
+  ASSERT_TRUE(camera().feed(code("E1011")));
+  EXPECT_FALSE(camera().isRunning());
+  ASSERT_TRUE(platform().presenter->press(0));  // "取消"
+  EXPECT_TRUE(signup.calls.empty());
+  EXPECT_FALSE(screen.isSigningUp());
+  EXPECT_TRUE(camera().isRunning());
+  EXPECT_EQ(screen.statusText(), "等待扫描二维码");
+}
+
 TEST_F(QRCodeScanTest, OnlyTheFirstCodeOfAPictureCounts) {
   open();
-  ASSERT_TRUE(camera().feed(std::vector<std::string>{"examid=A", "examid=B"}));
+  ASSERT_TRUE(camera().feed(std::vector<std::string>{code("A"), code("B")}));
+  ASSERT_TRUE(platform().presenter->press(1));
   EXPECT_EQ(signup.examIds(), std::vector<std::string>{"A"});
 }
 
@@ -151,7 +196,7 @@ TEST_F(QRCodeScanTest, EveryReplyOfTheSignupServiceLeadsToItsAction) {
     signup.calls.clear();
     platform().presenter->overlays.clear();
     auto& screen = open();
-    ASSERT_TRUE(camera().feed("examid=E7"));
+    ASSERT_TRUE(scanAndConfirm(code("E7")));
     signup.reply(c.code, c.data, c.message);
     if (c.error) {
       EXPECT_EQ(overlays(Overlay::error), std::vector<std::string>{c.error});
@@ -172,11 +217,11 @@ TEST_F(QRCodeScanTest, EveryReplyOfTheSignupServiceLeadsToItsAction) {
 
 TEST_F(QRCodeScanTest, AFailedCallShowsSignupFailedAndScansAgain) {
   open();
-  ASSERT_TRUE(camera().feed("examid=E7"));
+  ASSERT_TRUE(scanAndConfirm(code("E7")));
   signup.fail();
   EXPECT_EQ(overlays(Overlay::error), std::vector<std::string>{"报名失败，请重试"});
   EXPECT_TRUE(camera().isRunning());
-  ASSERT_TRUE(camera().feed("examid=E8"));
+  ASSERT_TRUE(scanAndConfirm(code("E8")));
   EXPECT_EQ(signup.examIds(), (std::vector<std::string>{"E7", "E8"}));
 }
 
@@ -185,7 +230,7 @@ TEST_F(QRCodeScanTest, SuccessPostsTheNotificationLeavesAndSelectsTheExamList) {
   platform::notificationCenter().addObserver(this, kQZNotificationSignupSuccess,
                                              [&](const platform::Notification&) { ++signedUp; });
   open(2);
-  ASSERT_TRUE(camera().feed("https://exam.example.com/signup?examid=E1011"));
+  ASSERT_TRUE(scanAndConfirm(code("E1011")));
   signup.reply("10000", "0");
   EXPECT_EQ(overlays(Overlay::success), std::vector<std::string>{"报名成功"});
   EXPECT_EQ(signedUp, 1);
@@ -199,7 +244,7 @@ TEST_F(QRCodeScanTest, SuccessPostsTheNotificationLeavesAndSelectsTheExamList) {
 
 TEST_F(QRCodeScanTest, ProcessingRepliesRetryEverySecondUntilTheDataChanges) {
   open();
-  ASSERT_TRUE(camera().feed("examid=E1011"));
+  ASSERT_TRUE(scanAndConfirm(code("E1011")));
   for (int round = 1; round <= 3; ++round) {
     signup.reply("10000", "1", "报名处理中，请稍候…");
     EXPECT_EQ(overlays(Overlay::progress).size(), static_cast<std::size_t>(round));
@@ -217,12 +262,29 @@ TEST_F(QRCodeScanTest, ProcessingRepliesRetryEverySecondUntilTheDataChanges) {
   EXPECT_EQ(signup.calls.size(), 4u);
 }
 
+TEST_F(QRCodeScanTest, ASignupThatStaysBeingProcessedIsAskedAfterAtMostThirtyTimes) {
+  auto& screen = open();
+  ASSERT_TRUE(scanAndConfirm(code("E1011")));
+  for (int retry = 0; retry < QZQRCodeScanViewController::kMaxPendingRetries; ++retry) {
+    signup.reply("10000", "1", "报名处理中");
+    loop().advance(1.01);
+  }
+  ASSERT_EQ(signup.calls.size(), static_cast<std::size_t>(QZQRCodeScanViewController::kMaxPendingRetries + 1));
+  signup.reply("10000", "1", "报名处理中");
+  EXPECT_EQ(overlays(Overlay::error), std::vector<std::string>{"报名仍在处理中，请稍后在考试列表中查看"});
+  EXPECT_EQ(screen.statusText(), "报名仍在处理中，请稍后在考试列表中查看");
+  EXPECT_FALSE(screen.isSigningUp());
+  EXPECT_TRUE(camera().isRunning());
+  loop().advance(60);
+  EXPECT_EQ(signup.calls.size(), static_cast<std::size_t>(QZQRCodeScanViewController::kMaxPendingRetries + 1));
+}
+
 TEST_F(QRCodeScanTest, ARetryGoesOnAfterThePersonLeftTheScreen) {
   int signedUp = 0;
   platform::notificationCenter().addObserver(this, kQZNotificationSignupSuccess,
                                              [&](const platform::Notification&) { ++signedUp; });
   std::weak_ptr<OAKViewController> weak = open().weak_from_this();
-  ASSERT_TRUE(camera().feed("examid=E1011"));
+  ASSERT_TRUE(scanAndConfirm(code("E1011")));
   signup.reply("10000", "1", "报名处理中");
   ASSERT_NE(stacks[2]->popViewController(true), nullptr);
   loop().runUntilIdle();
@@ -242,7 +304,7 @@ TEST_F(QRCodeScanTest, ARetryGoesOnAfterThePersonLeftTheScreen) {
 
 TEST_F(QRCodeScanTest, AFailedAttemptAfterLeavingDoesNotTurnTheCameraBackOn) {
   open();
-  ASSERT_TRUE(camera().feed("examid=E1"));
+  ASSERT_TRUE(scanAndConfirm(code("E1")));
   stacks[2]->popViewController(false);
   loop().runUntilIdle();
   signup.fail();
@@ -288,11 +350,13 @@ TEST_F(QRCodeScanTest, WithoutACameraCodesFromAPictureStillSignUp) {
   EXPECT_EQ(camera().startCount, 0);
   EXPECT_FALSE(screen.scanView()->showsDimming());
   EXPECT_TRUE(platform().presenter->openAlerts().empty());
-  EXPECT_TRUE(screen.scanView()->recognise({"?examid=E1011"}));
+  EXPECT_TRUE(screen.scanView()->recognise({code("E1011")}));
+  ASSERT_TRUE(platform().presenter->press(1));
   EXPECT_EQ(signup.examIds(), std::vector<std::string>{"E1011"});
-  EXPECT_FALSE(screen.scanView()->recognise({"?examid=E2"}));  // busy with the first
+  EXPECT_FALSE(screen.scanView()->recognise({code("E2")}));  // busy with the first
   signup.fail();
-  EXPECT_TRUE(screen.scanView()->recognise({"?examid=E2"}));
+  EXPECT_TRUE(screen.scanView()->recognise({code("E2")}));
+  ASSERT_TRUE(platform().presenter->press(1));
   EXPECT_EQ(signup.examIds(), (std::vector<std::string>{"E1011", "E2"}));
 }
 
