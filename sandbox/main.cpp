@@ -4,6 +4,9 @@
 // Prints "listening on http://127.0.0.1:PORT" as its first line once it
 // accepts connections, and "hook token: TOKEN" as its second (the secret the
 // test hooks ask for); SIGINT or SIGTERM stop it cleanly.
+//   quizdeck-sandbox --port N --print-config
+// Prints the client's configuration file (quizdeck.conf) naming this
+// sandbox at port N as every server of the organisation, and exits.
 
 #include <netinet/in.h>
 #include <signal.h>
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -70,7 +74,8 @@ void widenListenBacklog(int port) {
 
 int usage() {
   std::cerr << "usage: quizdeck-sandbox [--port N] [--data DIR] [--state FILE] [--threads N]"
-               " [--hook-token-file FILE]\n";
+               " [--hook-token-file FILE]\n"
+               "       quizdeck-sandbox --port N --print-config\n";
   return 2;
 }
 
@@ -84,6 +89,18 @@ bool writeTokenFile(const std::string& path, const std::string& token) {
   return std::fclose(file) == 0 && ok;
 }
 
+// The client's configuration for a sandbox at `port` of this machine, in the
+// format of /etc/quizdeck/quizdeck.conf (see quizdeck(1)).
+std::string clientConfig(int port) {
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  std::string text = "{\n";
+  const char* keys[] = {"ssoBase", "gatewayBase", "portalBase", "userPortalBase", "autoUpdateBase"};
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    text += std::string("  \"") + keys[i] + "\": \"" + base + "\"" + (i + 1 < std::size(keys) ? ",\n" : "\n");
+  }
+  return text + "}\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,8 +110,13 @@ int main(int argc, char** argv) {
   std::string dataDir = defaultDataDir(argv[0]);
   std::string statePath;
   std::string tokenFile;
+  bool printConfig = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
+    if (argument == "--print-config") {
+      printConfig = true;
+      continue;
+    }
     if (i + 1 >= argc) return usage();
     const std::string value = argv[++i];
     if (argument == "--port") {
@@ -110,6 +132,15 @@ int main(int argc, char** argv) {
     } else {
       return usage();
     }
+  }
+
+  if (printConfig) {
+    if (port <= 0 || port > 65535) {
+      std::cerr << "quizdeck-sandbox: --print-config needs the port the sandbox listens on (--port N)\n";
+      return 2;
+    }
+    std::cout << clientConfig(port);
+    return 0;
   }
 
   SandboxCatalog catalog;

@@ -3,7 +3,10 @@
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ProgressOverlay.h"
@@ -54,14 +57,52 @@ QLabel* plainLabel(const std::string& text) {
   return label;
 }
 
-// A frameless dialog covering the host with a dimmed background and a card.
+// The host as it looks behind a sheet: its picture, dimmed. Drawn as the
+// sheet's background, so the sheet itself is an opaque window: a translucent
+// window needs a compositing manager, and on a plain X server (as exam halls
+// often run) its see-through parts come out black over the whole window.
+class SheetBackdrop final : public QWidget {
+ public:
+  SheetBackdrop(QWidget* host, QWidget* sheet) : QWidget(sheet), host_(host) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setGeometry(QRect(QPoint(0, 0), host->size()));
+    lower();
+    take();
+    // The picture follows the host: a clock keeps ticking behind a question.
+    follow_.setInterval(1000);
+    QObject::connect(&follow_, &QTimer::timeout, this, [this] {
+      take();
+      update();
+    });
+    follow_.start();
+  }
+
+ private:
+  void take() {
+    if (!host_) return;
+    picture_ = host_->grab();
+    QPainter painter(&picture_);
+    painter.fillRect(QRectF(QPointF(0, 0), picture_.deviceIndependentSize()), QColor(0, 0, 0, 102));
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0x99, 0x99, 0x99));
+    if (!picture_.isNull()) painter.drawPixmap(QPointF(0, 0), picture_);
+  }
+
+  QPointer<QWidget> host_;
+  QPixmap picture_;
+  QTimer follow_;
+};
+
+// A frameless dialog covering the host with the dimmed host and a card.
 QDialog* makeSheet(QWidget* host, bool bottom, std::size_t buttonCount, int cancelIndex, QVBoxLayout** cardLayout,
                    QVBoxLayout** outer) {
   auto* dialog = new PresenterDialog(host, buttonCount, cancelIndex);
-  dialog->setAttribute(Qt::WA_TranslucentBackground);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
   dialog->setStyleSheet(kCardStyle);
+  if (host) new SheetBackdrop(host, dialog);
   auto* layout = new QVBoxLayout(dialog);
   layout->setContentsMargins(bottom ? 8 : 40, 8, bottom ? 8 : 40, 8);
   layout->addStretch();

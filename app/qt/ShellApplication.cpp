@@ -49,13 +49,19 @@ class ShellApplication::LifecycleHooks final : public platform::ApplicationLifec
 
 QString ShellOptions::usage() {
   return "usage: quizdeck [--server URL] [--config FILE] [--home DIR] [--no-single-instance] [--check-startup] [quizdeck://...]\n"
+         "       quizdeck --version | --help\n"
          "  --server URL   every server base at URL (the sandbox: http://127.0.0.1:PORT)\n"
          "  --config FILE  JSON: \"server\" (every base) or ssoBase, gatewayBase, portalBase, userPortalBase,\n"
          "                 autoUpdateBase; \"allowInsecureHttp\": true lets plain http reach other machines\n"
          "  --home DIR     data root (also $QUIZDECK_HOME)\n"
          "  --check-startup  start, wait until the sign-on page has loaded, quit with 0 (1 and the reason\n"
          "                 on stderr when it does not load within 90 s)\n"
-         "There are no built-in servers: without --server or --config the window says how to configure them.\n";
+         "  --version      print the version and exit\n"
+         "  --help         print this and exit\n"
+         "There are no built-in servers: they are read from /etc/quizdeck/quizdeck.conf, then\n"
+         "~/.config/quizdeck/quizdeck.conf, then --config, then --server (see quizdeck(1)); without any,\n"
+         "the window says how to configure them.\n"
+         "A quizdeck://login*&*NAME*&*PASSWORD address hands a sign-on to the window (see quizdeck(1)).\n";
 }
 
 std::optional<ShellOptions> ShellOptions::parse(const QStringList& arguments, QString* error) {
@@ -96,7 +102,10 @@ std::optional<ShellOptions> ShellOptions::parse(const QStringList& arguments, QS
       return fail("not a quizdeck: address: " + arg);
     }
   }
-  // The one place the server configuration is put together.
+  // The one place the server configuration is put together: the
+  // organisation's file, the user's, then the command line.
+  sources.standardFiles = {platform::desktop::XdgPaths::systemConfigFile(),
+                           platform::desktop::XdgPaths::userConfigFile(options.home)};
   std::string reason;
   auto servers = ServerConfig::load(sources, &reason);
   if (!servers) return fail(QString::fromStdString(reason));
@@ -114,6 +123,7 @@ ShellApplication::~ShellApplication() {
   lifecycleMonitor_.reset();
   lifecycle_.setDelegate(nullptr);
   lifecycleHooks_.reset();
+  if (window_) window_->saveGeometry();
   window_.reset();
   delegate_.reset();
   bridge_.reset();
@@ -173,6 +183,7 @@ bool ShellApplication::start() {
 
   delegate_ = std::make_unique<AppDelegate>();
   window_ = std::make_unique<ShellWindow>(delegate_->window(), webViews_);
+  window_->rememberGeometryIn(QString::fromStdString((dataDir_ / kWindowStateFileName).string()));
   presenter_->setHost(window_.get());
   delegate_->applicationDidFinishLaunching();
   if (ServerConfig::current().isUsable()) {

@@ -82,6 +82,9 @@ class ShellApplication final : public QObject {
   // line): passed to AppDelegate as another app opening it would.
   void openUrl(const QString& url);
 
+  // The window's last size and place, in the data root.
+  static constexpr const char* kWindowStateFileName = "window.ini";
+
  private:
   // On quit, after the termination notice: runs the event loop until the
   // answers the pager just asked its pages for have arrived and are stored,

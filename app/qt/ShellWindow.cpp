@@ -1,5 +1,7 @@
 #include "ShellWindow.h"
 
+#include <QCloseEvent>
+#include <QSettings>
 #include <QStackedLayout>
 #include <QTimer>
 
@@ -18,8 +20,8 @@ ShellWindow::ShellWindow(OAKWindow& window, std::shared_ptr<WebViewOwner> webVie
   setWindowTitle("Quizdeck");
   Accessibility::install();
   setAccessibleName("Quizdeck");
-  resize(375, 667);
-  setMinimumSize(320, 480);
+  resize(kDefaultSize);
+  setMinimumSize(kMinimumSize);
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
@@ -36,6 +38,27 @@ ShellWindow::~ShellWindow() {
   // and the web view owner they use are still here.
   rootView_ = nullptr;
   qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+void ShellWindow::rememberGeometryIn(const QString& file) {
+  geometryFile_ = file;
+  const QSettings settings(file, QSettings::IniFormat);
+  const QByteArray kept = settings.value("window/geometry").toByteArray();
+  // restoreGeometry() refuses what it cannot read and moves a place that
+  // is off every screen onto the nearest one.
+  if (!kept.isEmpty()) restoreGeometry(kept);
+}
+
+void ShellWindow::saveGeometry() {
+  if (geometryFile_.isEmpty()) return;
+  QSettings settings(geometryFile_, QSettings::IniFormat);
+  settings.setValue("window/geometry", QWidget::saveGeometry());
+  settings.sync();
+}
+
+void ShellWindow::closeEvent(QCloseEvent* event) {
+  saveGeometry();
+  QWidget::closeEvent(event);
 }
 
 void ShellWindow::showRoot() {

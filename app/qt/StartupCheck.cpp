@@ -13,6 +13,7 @@
 #include "app/AppDelegate.h"
 #include "core/ServerConfig.h"
 #include "gateway/KELLoginViewController.h"
+#include "platform/Platform.h"
 #include "views/WebViewOwner.h"
 
 namespace quizdeck::qt {
@@ -68,7 +69,10 @@ void StartupCheck::poll() {
                 [this, url](std::optional<std::string> answer) {
                   asking_ = false;
                   if (answer == "form") {
-                    finish(0, "the sign-on page has loaded (" + QString::fromStdString(url) + ")");
+                    // Where the theme came from tells an installation check
+                    // that the package carries its own.
+                    finish(0, "the sign-on page has loaded (" + QString::fromStdString(url) + "); resources from " +
+                                  QString::fromStdString(platform::paths().resourceDir().string()));
                   } else {
                     seen_ = "the sign-on page at " + QString::fromStdString(url) + " is still loading";
                   }

@@ -12,14 +12,19 @@
 // sign-on screen then says so.
 //
 // The configuration is built in one place, ServerConfig::load(): each source
-// is laid over the previous one (a configuration file, then `--server`), so
-// a later source changes only what it names. One current configuration per
-// process (current()); it returns to the empty one whenever a platform is
-// installed, so tests start clean. Main thread only.
+// is laid over the previous one (the organisation's file, the user's file,
+// a file given with `--config`, then `--server`), so a later source changes
+// only what it names. A file is one JSON object of the keys below; a file
+// that is not one, an unknown key, or a value of the wrong kind stops the
+// program with the file, the line and the key, never with a silent default.
+// One current configuration per process (current()); it returns to the
+// empty one whenever a platform is installed, so tests start clean. Main
+// thread only.
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -45,22 +50,31 @@ struct ServerConfig {
   static ServerConfig allAt(const std::string& base);
   // Lays the keys present in `json` over this configuration ("server" first,
   // then the single bases, then "allowInsecureHttp"). False, with the reason
-  // in `error` and nothing changed, when `json` is not an object, a known key
-  // has the wrong type, or a base is not an http or https address.
-  bool apply(const nlohmann::json& json, std::string* error = nullptr);
+  // in `error`, the key at fault in `key` (empty when the whole value is at
+  // fault) and nothing changed, when `json` is not an object, a key is not
+  // one of the above, a key has the wrong type, or a base is not an http or
+  // https address.
+  bool apply(const nlohmann::json& json, std::string* error = nullptr, std::string* key = nullptr);
   // A fresh configuration from one JSON object (see apply()).
   static std::optional<ServerConfig> fromJson(const nlohmann::json& json, std::string* error = nullptr);
 
-  // The sources of the configuration, in the order they are laid on.
+  // The sources of the configuration. They are laid on in this order:
+  // `standardFiles` (the organisation's, then the user's; one that does not
+  // exist is skipped), `files` (`--config FILE`; each must exist), `server`.
   struct Sources {
-    std::vector<std::filesystem::path> files;  // configuration files (`--config FILE`)
-    std::optional<std::string> server;         // `--server URL`: every base
+    std::vector<std::filesystem::path> files;          // configuration files (`--config FILE`)
+    std::optional<std::string> server;                 // `--server URL`: every base
+    std::vector<std::filesystem::path> standardFiles;  // the files read at every start
   };
   // The configuration the sources give. None, with the reason in `error`,
-  // when a file cannot be read or is not a configuration, or the server
-  // address is not http or https. Sources that name nothing leave the
-  // configuration empty (see problems()).
+  // when a file cannot be read or is not a configuration ("FILE:LINE: KEY:
+  // what is wrong"), or the server address is not http or https. Sources
+  // that name nothing leave the configuration empty (see problems()).
   static std::optional<ServerConfig> load(const Sources& sources, std::string* error = nullptr);
+  // Lays the configuration file `text` (read from `file`, which names it in
+  // errors) over this one; as apply(), with the error "FILE:LINE: KEY: what
+  // is wrong".
+  bool applyFile(const std::filesystem::path& file, std::string_view text, std::string* error = nullptr);
 
   // Why this configuration cannot be used, in Chinese: one line for the bases
   // not set (or that none is), one per plain http address of another machine

@@ -1,6 +1,9 @@
 #include "views/WebViewSlot.h"
 
 #include <QVBoxLayout>
+#include <QWebEngineView>
+
+#include <algorithm>
 
 #include "views/WebViewOwner.h"
 
@@ -31,6 +34,24 @@ void WebViewSlot::hold(QWidget* widget) {
   widget->show();
   // Focus given to the slot (the keyboard coming into it) goes to the page.
   setFocusProxy(widget);
+  applyZoom();
+}
+
+double WebViewSlot::readingZoom(int width) {
+  const double grown = 1 + (kMaxZoom - 1) * (width - kNarrowWidth) / double(kWideWidth - kNarrowWidth);
+  return std::clamp(grown, 1.0, kMaxZoom);
+}
+
+void WebViewSlot::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  applyZoom();
+}
+
+void WebViewSlot::applyZoom() {
+  if (auto* page = qobject_cast<QWebEngineView*>(shown_.data())) {
+    const double zoom = readingZoom(width());
+    if (page->zoomFactor() != zoom) page->setZoomFactor(zoom);
+  }
 }
 
 void WebViewSlot::forget(QWidget* widget) {

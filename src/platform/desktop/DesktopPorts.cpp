@@ -176,18 +176,35 @@ XdgPaths::XdgPaths(std::optional<std::filesystem::path> home, std::filesystem::p
   std::filesystem::permissions(data_, std::filesystem::perms::owner_all, ec);
 }
 
+std::filesystem::path XdgPaths::systemConfigFile() {
+  return env("QUIZDECK_SYSTEM_CONFIG").value_or("/etc/quizdeck/quizdeck.conf");
+}
+
+std::filesystem::path XdgPaths::userConfigFile(std::optional<std::filesystem::path> home) {
+  if (!home) home = env("QUIZDECK_HOME");
+  if (home) return std::filesystem::absolute(*home) / ".config/quizdeck/quizdeck.conf";
+  const auto userHome = env("HOME").value_or(std::filesystem::temp_directory_path());
+  return env("XDG_CONFIG_HOME").value_or(userHome / ".config") / "quizdeck/quizdeck.conf";
+}
+
 std::filesystem::path XdgPaths::findResources() {
   if (auto dir = env("QUIZDECK_RESOURCES")) return *dir;
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    for (auto dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
-      if (std::filesystem::exists(dir / "resources/ThemeDefault.bundle", ec)) return dir / "resources";
-      if (std::filesystem::exists(dir / "share/quizdeck/resources/ThemeDefault.bundle", ec))
-        return dir / "share/quizdeck/resources";
-    }
+    if (auto found = resourcesNear(exe)) return *found;
   }
   return QUIZDECK_SOURCE_RESOURCES;
+}
+
+std::optional<std::filesystem::path> XdgPaths::resourcesNear(const std::filesystem::path& executable) {
+  std::error_code ec;
+  for (auto dir = executable.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+    if (std::filesystem::exists(dir / "resources/ThemeDefault.bundle", ec)) return dir / "resources";
+    // Installed: <prefix>/bin/quizdeck with <prefix>/share/quizdeck.
+    if (std::filesystem::exists(dir / "share/quizdeck/ThemeDefault.bundle", ec)) return dir / "share/quizdeck";
+  }
+  return std::nullopt;
 }
 
 std::string SystemDevice::bundleVersion() const { return QUIZDECK_BUILD_NUMBER; }

@@ -80,9 +80,21 @@ class XdgPaths final : public Paths {
   std::filesystem::path dataDir() const override { return data_; }
   std::filesystem::path resourceDir() const override { return resources_; }
 
-  // Where the resources are found: $QUIZDECK_RESOURCES, then resources/ beside
-  // or above the executable, then the source tree this build came from.
+  // Where the resources are found: $QUIZDECK_RESOURCES, then, from the
+  // executable's directory upwards, the first resources/ (a build tree) or
+  // share/quizdeck/ (an installation under any prefix), then the source
+  // tree this build came from.
   static std::filesystem::path findResources();
+  // The organisation's configuration file: /etc/quizdeck/quizdeck.conf, or
+  // $QUIZDECK_SYSTEM_CONFIG (tests point it away from this machine's).
+  static std::filesystem::path systemConfigFile();
+  // The user's configuration file: quizdeck/quizdeck.conf in the XDG config
+  // directory, below `home` (or $QUIZDECK_HOME) when given as for the data.
+  static std::filesystem::path userConfigFile(std::optional<std::filesystem::path> home);
+
+  // The resources for the program at `executable`, by the rule above; none
+  // when neither layout is found.
+  static std::optional<std::filesystem::path> resourcesNear(const std::filesystem::path& executable);
 
  private:
   std::filesystem::path data_;

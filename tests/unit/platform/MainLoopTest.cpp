@@ -87,6 +87,34 @@ TEST(XdgPathsTest, HomeMovesEveryDirectory) {
   EXPECT_TRUE(std::filesystem::exists(paths.resourceDir() / "ThemeDefault.bundle"));
 }
 
+// The program finds its theme relative to its own place: in a build tree
+// (resources/ somewhere above it) or under any installation prefix
+// (<prefix>/bin beside <prefix>/share/quizdeck), so an installation can move.
+TEST(XdgPathsTest, ResourcesAreFoundRelativeToTheProgram) {
+  headless::TempPaths tmp;
+  const auto root = tmp.root();
+  auto bundle = [](const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir / "ThemeDefault.bundle");
+    return dir;
+  };
+  const auto installed = bundle(root / "opt/moved/share/quizdeck");
+  const auto checkout = bundle(root / "src/resources");
+  std::filesystem::create_directories(root / "bare/bin");
+  // share/quizdeck without the theme is someone else's directory.
+  std::filesystem::create_directories(root / "bare/share/quizdeck");
+  const struct {
+    std::filesystem::path program;
+    std::optional<std::filesystem::path> found;
+  } cases[] = {
+      {root / "opt/moved/bin/quizdeck", installed},
+      {root / "src/build/release/app/qt/quizdeck", checkout},
+      {root / "bare/bin/quizdeck", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(desktop::XdgPaths::resourcesNear(c.program), c.found) << c.program;
+  }
+}
+
 TEST(DeviceTest, PrimaryAddressIsDottedDecimalOrError) {
   const auto address = desktop::primaryIPv4Address();
   if (address == "error") GTEST_SKIP() << "no IPv4 interface on this machine";
