@@ -162,6 +162,7 @@ platform::AlertId QtPresenter::showAlert(const std::string& title, const std::st
   row->setSpacing(0);
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     auto* button = new QPushButton(qs(buttons[i]));
+    button->setAccessibleName(qs(buttons[i]));
     button->setCursor(Qt::PointingHandCursor);
     QObject::connect(button, &QPushButton::clicked, dialog, [dialog, i] { dialog->done(static_cast<int>(i)); });
     row->addWidget(button);
@@ -184,11 +185,13 @@ platform::AlertId QtPresenter::showActionSheet(const std::string& title, const s
   }
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     auto* button = new QPushButton(qs(buttons[i]));
+    button->setAccessibleName(qs(buttons[i]));
     QObject::connect(button, &QPushButton::clicked, dialog, [dialog, i] { dialog->done(static_cast<int>(i)); });
     card->addWidget(button);
   }
   if (!cancelTitle.empty()) {
     auto* cancel = new QPushButton(qs(cancelTitle));
+    cancel->setAccessibleName(qs(cancelTitle));
     cancel->setObjectName("cancel");
     const int index = static_cast<int>(buttons.size());
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog, index] { dialog->done(index); });

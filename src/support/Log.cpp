@@ -245,7 +245,6 @@ Level defaultConsoleLevel() {
 }
 
 void write(Level level, const std::string& raw, const std::vector<std::string_view>& secrets) {
-  const std::string line = secrets.empty() ? redactSecrets(raw) : redactSecrets(raw, secrets);
   std::shared_ptr<spdlog::logger> console;
   std::vector<std::shared_ptr<LogCapture::State>> captures;
   {
@@ -253,7 +252,12 @@ void write(Level level, const std::string& raw, const std::vector<std::string_vi
     console = sinks().console;
     captures = sinks().captures;
   }
-  if (console) console->log(toSpd(level), "{}", line);
+  // Redaction runs several patterns over the line: a line no sink takes (a
+  // debug line of a release build) is not worth it.
+  const bool toConsole = console && console->should_log(toSpd(level));
+  if (!toConsole && captures.empty()) return;
+  const std::string line = secrets.empty() ? redactSecrets(raw) : redactSecrets(raw, secrets);
+  if (toConsole) console->log(toSpd(level), "{}", line);
   for (auto& c : captures) {
     std::lock_guard lock(c->mutex);
     c->lines.push_back(line);

@@ -13,6 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <algorithm>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 namespace quizdeck::testing {
@@ -140,6 +143,21 @@ void SandboxProcess::start(const Options& options) {
     return;
   }
   baseUrl_ = "http://127.0.0.1:" + std::to_string(port_);
+}
+
+int SandboxProcess::gatewayCallCount(const std::string& fragment) const {
+  if (!running()) return -1;
+  httplib::Client http(host(), port_);
+  http.set_default_headers({{kHookTokenHeader, hookToken_}});
+  const auto reply = http.Get("/__sandbox/log?path=/external-gateway/");
+  if (!reply || reply->status != 200) return -1;
+  const auto log = nlohmann::json::parse(reply->body, nullptr, false);
+  if (!log.is_array()) return -1;
+  int count = 0;
+  for (const auto& entry : log) {
+    if (entry.value("path", std::string()).find(fragment) != std::string::npos) ++count;
+  }
+  return count;
 }
 
 bool SandboxProcess::stop() {

@@ -54,6 +54,10 @@ class SandboxProcess final {
   // (/__sandbox/...) ask for in the header X-Sandbox-Token.
   const std::string& hookToken() const { return hookToken_; }
   static constexpr const char* kHookTokenHeader = "X-Sandbox-Token";
+  // How many gateway calls the sandbox has logged whose path holds
+  // `fragment` (a service name such as "answerhandler.upanswer"); -1 when
+  // the log cannot be read.
+  int gatewayCallCount(const std::string& fragment) const;
 
   // The state file the sandbox keeps exam states and submissions in.
   const std::string& statePath() const { return statePath_; }

@@ -339,16 +339,7 @@ class ConsentGuiTest : public ::testing::Test {
     return false;
   }
   // The submissions of answers the sandbox has received.
-  int submissions() {
-    httplib::Client http(sandbox_->host(), sandbox_->port());
-    http.set_default_headers({{::quizdeck::testing::SandboxProcess::kHookTokenHeader, sandbox_->hookToken()}});
-    auto reply = http.Get("/__sandbox/log?path=/external-gateway/");
-    if (!reply || reply->status != 200) return -1;
-    int count = 0;
-    for (const auto& entry : nlohmann::json::parse(reply->body))
-      if (entry.value("path", std::string()).find("answerhandler.upanswer") != std::string::npos) ++count;
-    return count;
-  }
+  int submissions() { return sandbox_->gatewayCallCount("answerhandler.upanswer"); }
   QString overlayText() {
     auto* overlay = shell_->presenter().overlay();
     return overlay && overlay->isVisible() ? overlay->text() : QString();

@@ -81,6 +81,20 @@ class ViewDelegate final : public platform::WebViewDelegate {
   std::vector<std::string> failed;
 };
 
+// A web view of the shell, shown, with the sign-on pages' profile: package
+// pages must still end up in the paper profile.
+struct ShownView {
+  ShownView() {
+    view.setDelegate(&delegate);
+    view.widget()->resize(400, 600);
+    view.widget()->show();
+  }
+  QWebEngineProfile signOnProfile;
+  ViewDelegate delegate;
+  std::shared_ptr<WebViewOwner> owner = std::make_shared<WebViewOwner>();
+  QtWebView view{&signOnProfile, owner};
+};
+
 std::optional<std::string> run(QtWebView& view, const std::string& script) {
   return quizdeck::testing::runScript(view, script);
 }
@@ -142,13 +156,9 @@ function xhr(name, url) {
 })();
 </script></body></html>)");
 
-  QWebEngineProfile signOnProfile;
-  ViewDelegate delegate;
-  auto owner = std::make_shared<WebViewOwner>();
-  QtWebView view(&signOnProfile, owner);
-  view.setDelegate(&delegate);
-  view.widget()->resize(400, 600);
-  view.widget()->show();
+  ShownView shown;
+  QtWebView& view = shown.view;
+  ViewDelegate& delegate = shown.delegate;
   view.loadFile(own / "1.html");
   ASSERT_TRUE(waitUntil([&] { return run(view, "document.title") == "done"; }));
   EXPECT_EQ(view.widget()->page()->profile(), pages.profile()) << "shown in the paper profile";
@@ -221,13 +231,9 @@ window.addEventListener('load', () => {
 });
 </script></body></html>)");
 
-  QWebEngineProfile signOnProfile;
-  ViewDelegate delegate;
-  auto owner = std::make_shared<WebViewOwner>();
-  QtWebView view(&signOnProfile, owner);
-  view.setDelegate(&delegate);
-  view.widget()->resize(400, 600);
-  view.widget()->show();
+  ShownView shown;
+  QtWebView& view = shown.view;
+  ViewDelegate& delegate = shown.delegate;
   view.loadFile(own / "1.html");
   ASSERT_TRUE(waitUntil([&] { return run(view, "document.title") == "done"; }));
   const auto text = run(view, "JSON.stringify(results)");

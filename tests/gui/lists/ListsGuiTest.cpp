@@ -131,26 +131,9 @@ class ListsGuiTest : public ::testing::Test {
     QApplication::sendEvent(rows, &press);
   }
   // How many exam-list calls the sandbox has seen.
-  int listRequests() {
-    httplib::Client http(sandbox_->host(), sandbox_->port());
-    http.set_default_headers({{::quizdeck::testing::SandboxProcess::kHookTokenHeader, (*sandbox_).hookToken()}});
-    auto reply = http.Get("/__sandbox/log?path=/external-gateway/");
-    if (!reply || reply->status != 200) return -1;
-    int count = 0;
-    for (const auto& entry : nlohmann::json::parse(reply->body))
-      if (entry.value("path", std::string()).find("getmyexamlistnew") != std::string::npos) ++count;
-    return count;
-  }
+  int listRequests() { return sandbox_->gatewayCallCount("getmyexamlistnew"); }
   // How many submissions of answers the sandbox has seen.
-  int submissions() {
-    httplib::Client http(sandbox_->host(), sandbox_->port());
-    auto reply = http.Get("/__sandbox/log?path=/external-gateway/");
-    if (!reply || reply->status != 200) return -1;
-    int count = 0;
-    for (const auto& entry : nlohmann::json::parse(reply->body))
-      if (entry.value("path", std::string()).find("answerhandler.upanswer") != std::string::npos) ++count;
-    return count;
-  }
+  int submissions() { return sandbox_->gatewayCallCount("answerhandler.upanswer"); }
   QString overlayText() {
     auto* overlay = shell_->presenter().overlay();
     return overlay && overlay->isVisible() ? overlay->text() : QString();
@@ -247,6 +230,7 @@ TEST_F(ListsGuiTest, ExamListStatesAndResubmissionThenResultsPageByScrolling) {
     }, 5000);
   };
   const int submittedBefore = submissions();
+  ASSERT_GE(submittedBefore, 0) << "the sandbox's log is readable";
   ASSERT_TRUE(openSheet());
   QTest::keyClick(sheet, Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return shell_->presenter().openDialogs().isEmpty(); }, 5000));
